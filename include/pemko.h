@@ -1,0 +1,329 @@
+// pemko: square fiducial markers in camera frames, their identity and their pose.
+//
+// Conventions used throughout this header
+// ---------------------------------------
+// * Image coordinates are pixels, x to the right, y pointing down; (0, 0) is the top-left pixel.
+// * A contour is a CvSeq of CvPoint holding every boundary pixel in order; it is closed, so
+//   contour indices wrap around.
+// * A segment list is a CvSeq of 32-bit ints: the contour indices of the breakpoints between
+//   straight pieces, cyclic (segment i runs from breakpoint i to breakpoint i + 1, the last one
+//   back to the first).
+// * Quad corners run 0 -> 1 -> 2 -> 3 -> 0. Quads returned by detection run clockwise on the
+//   image (y down).
+// * Marker corners follow the upright code:
+//
+//        3 +-----------+ 0      corner 0: top-right of the upright code
+//          |   code    |        corners 1, 2, 3 follow clockwise on the image:
+//          |  upright  |        bottom-right, bottom-left, top-left
+//        2 +-----------+ 1
+//
+// * The marker model is a square of side Marker::MarkerScale (5 model units) centred on the
+//   origin of the plane z = 0; pose translations are in these units (a fifth of the side).
+//   The camera frame is OpenCV's: x right, y down, z forward.
+// * 4 x 4 matrices handed to callers are 16 doubles in column-major (OpenGL) order,
+//   m[4 * column + row].
+// * Errors: nothing here throws an exception of its own. Rejected candidates are dropped
+//   silently; OpenCV's own errors and allocation failures reach the caller, except through the
+//   plain entry points init and process, which never let anything escape.
+// * Threads: nothing is locked. Calls on one detector must not overlap, and detection calls on
+//   different detectors must not overlap either (they share a random source and the two quad
+//   thresholds).
+#ifndef PEMKO_H
+#define PEMKO_H
+
+#include <opencv2/core/core_c.h>
+#include <opencv2/core/types.hpp>
+
+#include <cstdint>
+#include <vector>
+
+#if defined(_WIN32)
+#  if defined(PEMKO_BUILDING_LIBRARY)
+#    define PEMKO_API __declspec(dllexport)
+#  else
+#    define PEMKO_API __declspec(dllimport)
+#  endif
+#else
+#  define PEMKO_API __attribute__((visibility("default")))
+#endif
+
+namespace pemko {
+
+// ---------------------------------------------------------------------------------------------
+// Geometry primitives. Integer forms work in 32-bit ints; float forms that return float round to
+// single precision.
+
+PEMKO_API double ToDegree(const double& angle);
+PEMKO_API double euclideanDistance(const CvPoint* a, const CvPoint* b);
+PEMKO_API double euclideanDistance(const CvPoint2D32f* a, const CvPoint2D32f* b);
+PEMKO_API double euclideanNorm(const CvPoint* v);
+PEMKO_API double euclideanNorm(const CvPoint2D32f& v);
+// a.x * b.y - a.y * b.x: positive when b turns clockwise from a on the image (y down).
+PEMKO_API int crossProduct(const CvPoint* a, const CvPoint* b);
+PEMKO_API float crossProduct(const CvPoint2D32f& a, const CvPoint2D32f& b);
+// Cross product of a->b and a->c (vertex at a).
+PEMKO_API int crossProduct(const CvPoint* a, const CvPoint* b, const CvPoint* c);
+// Dot product of the edge a->b with the edge b->c (joint at b): > 0 when the path goes on forward.
+PEMKO_API int dotProduct(const CvPoint* a, const CvPoint* b, const CvPoint* c);
+PEMKO_API int dotProduct(const CvPoint* a, const CvPoint* b);
+PEMKO_API float dotProduct(const CvPoint2D32f& a, const CvPoint2D32f& b);
+// Cosine of the angle between two vectors; NaN for a zero vector.
+PEMKO_API double cosine(const CvPoint* a, const CvPoint* b);
+PEMKO_API double cosine(const CvPoint2D32f& a, const CvPoint2D32f& b);
+// Distance of p from the infinite line through a and b; NaN when a == b.
+PEMKO_API double DistFromPointToLine(const CvPoint* p, const CvPoint* a, const CvPoint* b);
+// Half the absolute cross product of the diagonals a->c and b->d.
+PEMKO_API double quadArea(const CvPoint2D32f& a, const CvPoint2D32f& b, const CvPoint2D32f& c,
+                          const CvPoint2D32f& d);
+// True when no two successive turns of the polyline bend opposite ways; false for < 3 points.
+PEMKO_API bool checkTurnConsistency(const std::vector<cv::Point_<int>>& points);
+PEMKO_API bool checkTurnConsistency(const std::vector<cv::Point_<int>>& points, unsigned int first,
+                                    unsigned int last);
+// True when no two neighbours have strictly opposite signs; false for < 3 values.
+PEMKO_API bool checkSignConsistency(const std::vector<double>& values);
+PEMKO_API bool checkSignConsistency(const std::vector<double>& values, unsigned int first,
+                                    unsigned int last);
+// Intersection of the lines p1-p2 and q1-q2. On parallel lines: false, out untouched.
+PEMKO_API bool LineIntersection(const CvPoint* p1, const CvPoint* p2, const CvPoint* q1,
+                                const CvPoint* q2, CvPoint2D32f* out);
+// Intersection of two lines given as direction and point (cvFitLine's (vx, vy, x0, y0)).
+// On parallel lines: false, out = (0, 0). Exported for float.
+template <typename T>
+PEMKO_API bool LineByVectorsIntersection(const cv::Point_<T>& dir1, const cv::Point_<T>& pt1,
+                                         const cv::Point_<T>& dir2, const cv::Point_<T>& pt2,
+                                         cv::Point_<T>& out);
+extern template PEMKO_API bool LineByVectorsIntersection<float>(
+    const cv::Point_<float>&, const cv::Point_<float>&, const cv::Point_<float>&,
+    const cv::Point_<float>&, cv::Point_<float>&);
+
+// ---------------------------------------------------------------------------------------------
+// Contours, segments and line fits.
+
+// Splits a closed contour into straight pieces; writes the breakpoints to `segments` (cleared
+// first). `threshold` is the largest distance of a point from a piece's chord, in pixels.
+PEMKO_API void FindLineSegmentsInContour(const CvSeq* contour, CvSeq* segments, double threshold);
+// Removes the breakpoints at which the contour hardly turns: a turn below `shortAngle` degrees
+// before a segment shorter than `lengthThreshold`, below `longAngle` before a longer one.
+PEMKO_API void RemoveUnnecessarySegments(const CvSeq* contour, const CvSeq* input, CvSeq* output,
+                                         double lengthThreshold, double shortAngle,
+                                         double longAngle);
+// Appends the quads found in one contour's pruned segment list to `quads` (a CvSeq of Quad).
+// With five or more breakpoints it appends copies of the first four to `segments`.
+PEMKO_API void FindQuads(const CvSeq* contour, CvSeq* segments, CvSeq* quads,
+                         const CvPoint& imageSize);
+// Least-squares line (vx, vy, x0, y0) through the contour run [s, e), wrapping.
+PEMKO_API void FitLineToSegment(const CvSeq* contour, int s, int e, float* line);
+// One line through the runs [s1, e1) and [s2, e2) together.
+PEMKO_API void FitLineToTwoSegments(const CvSeq* contour, int s1, int e1, int s2, int e2,
+                                    float* line);
+
+// ---------------------------------------------------------------------------------------------
+// Quads: candidate marker outlines.
+
+// Category of the edge from a corner to the next one.
+enum EdgeCategory : std::int32_t {
+  EDGE_COMPLETE = 0,  // a complete run of the contour
+  EDGE_PARTIAL = 1,   // only partly backed by the contour (occlusion or gap)
+};
+
+// Lower ranks better.
+enum QuadCategory : std::int32_t {
+  QUAD_RESERVED = 0,
+  QUAD_COMPLETE = 1,
+  QUAD_ONE_PARTIAL_EDGE = 2,   // corner 3 partial: the closing edge 3 -> 0 is interrupted
+  QUAD_TWO_PARTIAL_EDGES = 3,  // corners 3 and 0 partial: corner 0 rebuilt, not a contour point
+  QUAD_UNCLASSIFIED = 4,       // also every invalid quality
+};
+
+struct Corner {
+  CvPoint2D32f point;
+  int contourIndex;  // index in the contour; -1 for a rebuilt corner
+  EdgeCategory edgeCategory;
+  int breakIndex;  // where the contour's run along a partial edge breaks off; -1 when unused
+
+  PEMKO_API Corner();
+  PEMKO_API Corner(const CvPoint2D32f& point, int contourIndex, EdgeCategory edgeCategory,
+                   int breakIndex);
+  PEMKO_API Corner(const CvPoint* point, int contourIndex, EdgeCategory edgeCategory,
+                   int breakIndex);
+  Corner(const Corner&) = default;
+  Corner& operator=(const Corner&) = default;
+};
+
+struct QuadQuality {
+  bool isValid;
+  double supportedPerimeter;  // outline length backed by the contour, pixels
+  double squaredCosineSum;    // 0 for a rectangle
+  QuadCategory category;
+
+  PEMKO_API QuadQuality();
+  PEMKO_API QuadQuality(bool isValid, double supportedPerimeter, double squaredCosineSum,
+                        QuadCategory category);
+  QuadQuality(const QuadQuality&) = default;
+  QuadQuality& operator=(const QuadQuality&) = default;
+};
+
+// Four corners of one contour and their quality. Kept by value in CvSeqs, so it stays trivially
+// copyable; the contour is referenced, not owned.
+class Quad {
+ public:
+  // Copies the four corners and scores them.
+  PEMKO_API Quad(const CvSeq* contour, const Corner* corners);
+  Quad(const Quad&) = default;
+  Quad& operator=(const Quad&) = default;
+
+  PEMKO_API double GetArea() const;
+  PEMKO_API const Corner* GetCorner(int i) const;  // i in 0..3, unchecked
+  PEMKO_API const QuadQuality* GetQuality() const;
+  // Makes the outline turn clockwise (on the image) or not, keeping corner 0.
+  PEMKO_API void OrderCorners(bool clockwise);
+  // Whether `other`, a new candidate of the same contour, shares a corner with this kept quad.
+  PEMKO_API bool CheckCollision(const Quad& other) const;
+  PEMKO_API bool IsBetterThan(const Quad& other) const;
+  // Refits each edge to its contour points and moves the corners to the lines' intersections.
+  PEMKO_API void RefineEdges();
+  // Corner labels and the outline, coloured by category.
+  PEMKO_API void DrawQuad(void* image);
+
+  // Shared by every quad of the process; detectors set them from the frame size.
+  PEMKO_API static double minQuadArea;        // square pixels, initially 1000
+  PEMKO_API static double minQuadEdgeLength;  // pixels, initially 35
+
+ private:
+  void DetermineQuality();
+  QuadCategory SetQuadCategory() const;
+
+  Corner corners[4];
+  const CvSeq* contour;
+  QuadQuality quality;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Markers.
+
+// One identified marker: id, tracking state, image corners and pose. Owns its two matrices;
+// copies clone them.
+class Marker {
+ public:
+  PEMKO_API static const double MarkerScale;  // side of the model square, 5.0
+
+  int id;     // 0..7
+  int state;  // 0 found by code reading, 1 kept by tracking, 2 updated by tracking
+  double relativeDist;     // relative distance of the last tracking match
+  CvPoint2D32f corners[4];  // image corners in model-point order (see the diagram above)
+  CvMat* translationVector;  // 3 x 1 CV_32FC1, model units, camera frame
+  CvMat* rotationVector;     // 3 x 1 CV_32FC1, Rodrigues vector, model to camera
+
+  // Solves the pose from the four corners; prefers the pose whose z axis points up the image.
+  PEMKO_API Marker(int id, const CvPoint2D32f* corners, const CvMat* cameraMatrix,
+                   const CvMat* distortionCoeffs);
+  PEMKO_API Marker(const Marker& other);
+  PEMKO_API Marker& operator=(const Marker& other);
+  PEMKO_API ~Marker();
+
+  // The pose as a column-major 4 x 4 model-view matrix; flipYZ turns OpenCV's camera axes into
+  // OpenGL's eye axes (y up, z backward).
+  PEMKO_API void GetOpenGlMatrix(double* matrix, bool flipYZ) const;
+  // A cube on the marker, its axes, its id and, when tracked, its tracking distance.
+  PEMKO_API void DrawMarker(void* image, const CvMat* cameraMatrix,
+                            const CvMat* distortionCoeffs) const;
+  // Offers a quad of the next frame: below keepThreshold the marker is kept as it is, below
+  // updateThreshold it takes the quad's corners and re-solves its pose; true if it accepted.
+  PEMKO_API bool TryUpdateState(const Quad& quad, double keepThreshold, double updateThreshold,
+                                const CvMat* cameraMatrix, const CvMat* distortionCoeffs);
+
+ private:
+  PEMKO_API double MinimalRelativeDistToQuad(const Quad& quad, int& rotation) const;
+};
+
+// The eight valid codes, upright, [id][row][column], true = dark cell. A printed marker is a
+// square of 9 x 9 equal cells: the outer two-cell ring black, this 5 x 5 code in the middle, and
+// a white margin around it.
+PEMKO_API extern const bool MarkerCodes[8][5][5];
+
+// ---------------------------------------------------------------------------------------------
+// Detector.
+
+class Detector {
+ public:
+  // Which side of the upright code lies along an edge of the sampled code grid.
+  enum EdgeOrientation : std::int32_t {
+    ORIENTATION_BOTTOM = 0,
+    ORIENTATION_LEFT = 1,
+    ORIENTATION_TOP = 2,
+    ORIENTATION_RIGHT = 3,
+  };
+
+  // Not ready for detection until SetResolutionAndFOV has run.
+  PEMKO_API Detector();
+  // Thresholds scaled by the integer quotient height / 720, truncated: frames under 720 rows get
+  // zero thresholds (and a zero Quad::minQuadArea). Use SetResolutionAndFOV for thresholds that
+  // scale smoothly with the frame size. `fov` is the focal length in image widths.
+  PEMKO_API Detector(int width, int height, double fov);
+  PEMKO_API Detector(int width, int height, double fov, double minQuadArea,
+                     double minQuadEdgeLength, double maxSegmentDeviation,
+                     double shortSegmentLength, int codeCellSize, double shortSegmentMergeAngle,
+                     double longSegmentMergeAngle);
+  // A copy gets its own working images, code image and storage, and a deep copy of the markers.
+  PEMKO_API Detector(const Detector& other);
+  PEMKO_API Detector& operator=(const Detector& other);
+  PEMKO_API ~Detector();
+
+  // Re-targets the detector to a frame size. The thresholds are given for 1280 x 720 and scale
+  // with the pixel count.
+  PEMKO_API void SetResolutionAndFOV(int width, int height, double fov, double minQuadArea,
+                                     double minQuadEdgeLength);
+  PEMKO_API void GetOpenGlProjectionMtx(double* const m, float zNear, float zFar) const;
+  PEMKO_API unsigned int GetCountOfMarkersFound() const;
+  PEMKO_API const Marker& GetMarker(unsigned int i) const;  // unchecked
+  PEMKO_API const std::vector<Marker>* GetAllMarkers() const;
+
+  // Finds the markers of one frame (an IplImage*, 8-bit BGR, of the detector's size).
+  // useSegments: segment path (finds partly hidden markers) or polygon approximation.
+  PEMKO_API void DetectMarkers(void* image, bool useSegments, bool draw);
+  // As DetectMarkers, but quads near a marker of the previous frame carry it over undecoded.
+  PEMKO_API void DetectTrackMarkers(void* image, bool useSegments, double keepThreshold,
+                                    double updateThreshold, bool draw);
+
+ private:
+  void SetCameraMatrix(int width, int height, double fov);
+  CvSeq* QuadsInImage(void* image, bool useSegments);
+  bool TryMarkerFromQuad(const Quad* quad);
+  int ReadCodeAndCheckValidity(bool grid[5][5], EdgeOrientation top) const;
+  bool CheckOrientationValidityAndCorrect(EdgeOrientation& top, EdgeOrientation& right,
+                                          EdgeOrientation& bottom, EdgeOrientation& left) const;
+  void CreateWorkingImages(int width, int height);
+  void CreateCodeImage(int cellSize);
+  void ReleaseImages();
+
+  std::vector<Marker> markers;
+  double maxSegmentDeviation;
+  double shortSegmentLength;
+  double shortSegmentMergeAngle;
+  double longSegmentMergeAngle;
+  int codeCellSize;
+  CvMat cameraMatrix;
+  float cameraMatrixData[9];
+  CvMat distortionCoeffs;
+  float distortionCoeffsData[4];
+  CvPoint imageSize;
+  CvMat* grayImage;
+  CvMat* binaryImage;
+  CvMemStorage* storage;
+  IplImage* codeImage;
+  CvPoint2D32f codeCorners[4];
+};
+
+}  // namespace pemko
+
+// ---------------------------------------------------------------------------------------------
+// Plug-in entry points. A host calls init once with the frame size, then process once per frame.
+// The frame is height rows of 3 * width little-endian 32-bit values (the low byte of each is
+// used), bottom row first; `out` receives ten records of sixteen doubles: a marker's model-view
+// matrix with its id in element 15, all zero where there is no marker.
+extern "C" {
+PEMKO_API void init(int width, int height);
+PEMKO_API void process(const void* pixels, void* out);
+}
+
+#endif  // PEMKO_H

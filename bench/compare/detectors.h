@@ -10,14 +10,9 @@
 #include <vector>
 
 #include "scenes/marker_textures.h"
+#include "scoring/scoring.h"
 
 namespace pemko::bench {
-
-struct Detection {
-  int id;
-  std::array<cv::Point2f, 4> corners;  // the detector's own corner order
-};
-using Detections = std::vector<Detection>;
 
 struct DetectorRun {
   std::string name;

@@ -9,7 +9,7 @@
 
 #include "compare/detectors.h"
 #include "compare/scenarios.h"
-#include "compare/scoring.h"
+#include "scoring/scoring.h"
 
 namespace pemko::bench {
 

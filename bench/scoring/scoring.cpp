@@ -1,4 +1,4 @@
-#include "compare/scoring.h"
+#include "scoring/scoring.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,22 @@
 // Detections against the rendered truth: which markers were found with the right id, which
 // detections are false, and how far the found corners lie from the true ones.
-#ifndef PEMKO_BENCH_COMPARE_SCORING_H
-#define PEMKO_BENCH_COMPARE_SCORING_H
+#ifndef PEMKO_BENCH_SCORING_SCORING_H
+#define PEMKO_BENCH_SCORING_SCORING_H
 
+#include <opencv2/core.hpp>
+
+#include <array>
 #include <vector>
 
-#include "compare/detectors.h"
 #include "scenes/scene.h"
 
 namespace pemko::bench {
+
+struct Detection {
+  int id;
+  std::array<cv::Point2f, 4> corners;  // the detector's own corner order
+};
+using Detections = std::vector<Detection>;
 
 struct Score {
   int markers = 0;     // markers in the frames
@@ -33,4 +41,4 @@ Score ScoreFrame(const std::vector<Placement>& truth, const Detections& detectio
 
 }  // namespace pemko::bench
 
-#endif  // PEMKO_BENCH_COMPARE_SCORING_H
+#endif  // PEMKO_BENCH_SCORING_SCORING_H

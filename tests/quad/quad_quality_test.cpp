@@ -136,6 +136,15 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const testing::TestParamInfo<ShapeCase>& info) { return info.param.name; });
 
+// The edge (34.9857101, 1) is 34.9999988 long in double but exactly 35 in single precision,
+// which is what the edge test compares.
+TEST(QuadQuality, EdgeLengthsAreRoundedToSinglePrecision) {
+  const float x = 34.9857101f;
+  ASSERT_LT(std::sqrt(static_cast<double>(x) * x + 1.0), 35.0);
+  const Quad quad = CompleteQuad({{{0, 0}, {x, 1}, {x + 20, 60}, {0, 60}}});
+  EXPECT_TRUE(quad.GetQuality()->isValid);
+}
+
 TEST_F(QuadThresholds, AreReadWhenTheQuadIsBuilt) {
   const Points square{{{0, 0}, {50, 0}, {50, 50}, {0, 50}}};
   Quad::minQuadArea = 2501.0;

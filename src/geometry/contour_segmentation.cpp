@@ -1,72 +1,97 @@
-// Splitting a closed contour into straight pieces by growing a window until a point leaves the
-// chord's tolerance band.
-#include <cmath>
+// Splitting a closed contour into straight pieces by growing a window from each breakpoint until
+// an interior point leaves the chord's tolerance band.
+#include <algorithm>
 #include <vector>
 
+#include "geometry/chord_window.h"
 #include "geometry/contour_points.h"
 #include "pemko.h"
 
 namespace pemko {
 namespace {
 
-// The farthest interior point of one window. The numerator (twice the triangle area) is kept
-// beside the distance so that most points are rejected without a division: dividing by the
-// chord length is monotone, so a point whose numerator does not exceed the kept one cannot have
-// a strictly greater distance. Points that pass are compared by the distance itself, which keeps
-// "earliest index wins" exact even where two numerators round to the same distance.
-struct Farthest {
-  double numerator = 0.0;
-  double distance = 0.0;
-  int index = 0;
+using detail::Chord;
+
+// The window from `cur` to `cur + k` (indices modulo n): its chord, and its interior as at most
+// two index ranges [from, to) in walking order, split where it wraps past n - 1.
+struct Window {
+  Chord chord;
+  int ranges[2][2];
+  int rangeCount;
 };
 
-struct Chord {
-  CvPoint origin;
-  double dx;
-  double dy;
-  double length;
-};
-
-void ScanRange(const CvPoint* points, int from, int to, const Chord& chord, Farthest& farthest) {
-  for (int j = from; j < to; ++j) {
-    const double numerator =
-        std::fabs(static_cast<double>(points[j].y - chord.origin.y) * chord.dx -
-                  static_cast<double>(points[j].x - chord.origin.x) * chord.dy);
-    if (numerator > farthest.numerator) {
-      // A zero-length chord makes every numerator 0, so the division below never sees 0 / 0.
-      const double distance = numerator / chord.length;
-      if (distance > farthest.distance) farthest = {numerator, distance, j};
-    }
-  }
-}
-
-// The window from `cur` to `cur + k` (indices modulo n): the farthest of its interior points,
-// walked in contour order across the wrap at index n - 1.
-Farthest FarthestInWindow(const detail::ContourPoints& points, int cur, int k) {
+Window MakeWindow(const detail::ContourPoints& points, int cur, int k) {
   const int n = points.size();
   const int end = cur + k < n ? cur + k : cur + k - n;
-  Chord chord;
-  chord.origin = points[cur];
-  chord.dx = static_cast<double>(points[end].x - chord.origin.x);
-  chord.dy = static_cast<double>(points[end].y - chord.origin.y);
-  chord.length = std::sqrt(chord.dx * chord.dx + chord.dy * chord.dy);
-
-  Farthest farthest;
+  Window window;
+  window.chord = detail::MakeChord(points[cur], points[end]);
+  window.ranges[0][0] = cur + 1;
   if (cur + k <= n) {
-    ScanRange(points.data(), cur + 1, cur + k, chord, farthest);
+    window.ranges[0][1] = cur + k;
+    window.rangeCount = 1;
   } else {
-    ScanRange(points.data(), cur + 1, n, chord, farthest);
-    ScanRange(points.data(), 0, end, chord, farthest);
+    window.ranges[0][1] = n;
+    window.ranges[1][0] = 0;
+    window.ranges[1][1] = end;
+    window.rangeCount = 2;
   }
-  return farthest;
+  return window;
 }
 
-// Grows the window from `cur` until an interior point lies at least `threshold` from the chord
-// and returns that point's index; -1 when the window reaches back to `cur` first.
-int NextCut(const detail::ContourPoints& points, int cur, double threshold) {
-  for (int k = 2; k < points.size(); ++k) {
-    const Farthest farthest = FarthestInWindow(points, cur, k);
-    if (farthest.distance >= threshold) return farthest.index;
+// The largest numerator of the interior; divided by the chord length it is the interior's
+// largest distance, since the division is monotone. The maximum of numbers is exact in any
+// order, so two running maxima halve the loop's dependency chain.
+double LargestNumerator(const CvPoint* points, const Window& window) {
+  double even = 0.0;
+  double odd = 0.0;
+  for (int r = 0; r < window.rangeCount; ++r) {
+    const int to = window.ranges[r][1];
+    int j = window.ranges[r][0];
+    for (; j + 1 < to; j += 2) {
+      even = std::max(even, detail::Numerator(points[j], window.chord));
+      odd = std::max(odd, detail::Numerator(points[j + 1], window.chord));
+    }
+    if (j < to) even = std::max(even, detail::Numerator(points[j], window.chord));
+  }
+  return std::max(even, odd);
+}
+
+// The first interior point, in walking order, at the largest distance, which is where a running
+// maximum replaced only by strictly greater distances ends. By monotony of the division, a point
+// whose distance rounds to the largest one has a numerator within a few rounding errors of the
+// largest numerator; only such points are divided.
+int FarthestIndex(const CvPoint* points, const Window& window, double largestNumerator) {
+  const double farthest = largestNumerator / window.chord.length;
+  const double candidate = largestNumerator * (1.0 - 1e-12);
+  for (int r = 0; r < window.rangeCount; ++r) {
+    for (int j = window.ranges[r][0]; j < window.ranges[r][1]; ++j) {
+      const double numerator = detail::Numerator(points[j], window.chord);
+      if (numerator >= candidate && numerator / window.chord.length == farthest) return j;
+    }
+  }
+  return 0;  // not reached: the point of the largest numerator matches
+}
+
+// Grows the window from `cur` (k = 2, 3, ...) until an interior point lies at least `threshold`
+// from the chord and returns the farthest one's index; -1 when the window would reach back to
+// `cur` first. Windows that the bound rules out are not measured.
+int NextCut(const detail::ContourPoints& points, int cur, double threshold, bool useBound) {
+  const int n = points.size();
+  const CvPoint& origin = points[cur];
+  detail::DistanceBound bound(origin);
+  for (int k = 2; k < n; ++k) {
+    bound.Add(points[cur + k - 1 < n ? cur + k - 1 : cur + k - 1 - n]);
+    const CvPoint& end = points[cur + k < n ? cur + k : cur + k - n];
+    const double dx = static_cast<double>(end.x - origin.x);
+    const double dy = static_cast<double>(end.y - origin.y);
+    // A zero-length chord makes every distance 0 / 0, which never counts as a maximum.
+    if (dx == 0.0 && dy == 0.0) continue;
+    if (useBound && bound.RulesOutCut(dx, dy, threshold)) continue;
+    const Window window = MakeWindow(points, cur, k);
+    const double largestNumerator = LargestNumerator(points.data(), window);
+    const double largest = largestNumerator / window.chord.length;
+    if (largest >= threshold) return FarthestIndex(points.data(), window, largestNumerator);
+    bound.Rebase(window.chord, largest);
   }
   return -1;
 }
@@ -80,13 +105,15 @@ void FindLineSegmentsInContour(const CvSeq* contour, CvSeq* segments, double thr
 
   thread_local std::vector<CvPoint> scratch;
   const detail::ContourPoints points(contour, scratch);
+  // Beyond image-sized coordinates the bound's arithmetic is no longer exact enough to trust.
+  const bool useBound = detail::HasExactNumerators(points.data(), points.size());
 
   CvSeqWriter writer;
   cvStartAppendToSeq(segments, &writer);
   int cur = 0;
   int firstCut = -1;
   for (;;) {
-    const int cut = NextCut(points, cur, threshold);
+    const int cut = NextCut(points, cur, threshold, useBound);
     if (cut < 0) {
       // The rest of the contour lies within the threshold of chords from the last cut, so the
       // cuts made so far do not close into a segmentation: the list comes out empty.

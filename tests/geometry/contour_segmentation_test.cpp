@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/imgproc/imgproc_c.h>
 
 #include <cmath>
 #include <limits>
@@ -187,6 +189,67 @@ TEST(Segmentation, MatchesTheReferenceOnRandomOutlines) {
     FindLineSegmentsInContour(contour, segments, t);
     ASSERT_EQ(ContourFixture::ToVector(segments), ReferenceSegmentation(contour, t));
   }
+}
+
+// Contours as cvFindContours gives them (8-connected, with spurs and one-pixel necks, long ones
+// spread over several blocks): the outlines of a binarised frame of noisy polygons.
+TEST(Segmentation, MatchesTheReferenceOnImageContours) {
+  cv::RNG random(11);
+  CvMemStorage* storage = cvCreateMemStorage(0);
+  int compared = 0;
+  for (int frame = 0; frame < 3; ++frame) {
+    cv::Mat image(240, 320, CV_8UC1, cv::Scalar(200));
+    for (int shape = 0; shape < 12; ++shape) {
+      std::vector<cv::Point> polygon;
+      const cv::Point centre(random.uniform(20, 300), random.uniform(20, 220));
+      const int corners = random.uniform(3, 7);
+      for (int c = 0; c < corners; ++c) {
+        const double angle = 2 * CV_PI * (c + random.uniform(0.0, 0.6)) / corners;
+        const double r = random.uniform(8.0, 60.0);
+        polygon.emplace_back(centre.x + static_cast<int>(r * std::cos(angle)),
+                             centre.y + static_cast<int>(r * std::sin(angle)));
+      }
+      cv::fillPoly(image, std::vector<std::vector<cv::Point>>{polygon},
+                   cv::Scalar(random.uniform(0, 120)));
+    }
+    cv::Mat noise(image.size(), CV_8UC1);
+    random.fill(noise, cv::RNG::NORMAL, 0, 12);
+    image += noise;
+    cv::Mat binary;
+    cv::adaptiveThreshold(image, binary, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
+                          31, 5);
+    CvMat header = cvMat(binary);
+    CvSeq* first = nullptr;
+    cvFindContours(&header, storage, &first, sizeof(CvContour), CV_RETR_LIST, CV_CHAIN_APPROX_NONE,
+                   cvPoint(0, 0));
+    CvSeq* segments = cvCreateSeq(0, sizeof(CvSeq), sizeof(int), storage);
+    for (const CvSeq* contour = first; contour; contour = contour->h_next) {
+      if (contour->total < 20 || contour->total > 2000) continue;
+      for (double threshold : {1.5, 4.0, 8.0}) {
+        SCOPED_TRACE("frame " + std::to_string(frame) + ", contour of " +
+                     std::to_string(contour->total) + ", threshold " + std::to_string(threshold));
+        FindLineSegmentsInContour(contour, segments, threshold);
+        ASSERT_EQ(ContourFixture::ToVector(segments), ReferenceSegmentation(contour, threshold));
+        ++compared;
+      }
+    }
+    cvClearMemStorage(storage);
+  }
+  cvReleaseMemStorage(&storage);
+  EXPECT_GT(compared, 100);
+}
+
+// Far beyond image sizes the distances are no longer exact in double; the result still follows
+// the stated arithmetic.
+TEST(Segmentation, MatchesTheReferenceOnHugeCoordinates) {
+  constexpr int kScale = 1 << 22;
+  std::vector<CvPoint> square = SquareOutline(20);
+  for (CvPoint& p : square) p = cvPoint(p.x * kScale - 50000000, p.y * kScale + 7);
+  ContourFixture fixture;
+  const CvSeq* contour = fixture.MakeContour(square);
+  const std::vector<int> segmented = Segment(fixture, contour, 8.0 * kScale);
+  EXPECT_EQ(segmented, ReferenceSegmentation(contour, 8.0 * kScale));
+  EXPECT_EQ(segmented, (std::vector<int>{20, 45, 70, 95}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "marker/marker_state.h"
 #include "marker/model_points.h"
 #include "pemko.h"
 
@@ -27,9 +28,9 @@ const CvScalar kTextColour = cvScalar(127, 127, 127, 0);
 // moved it.
 CvScalar StateColour(int state) {
   switch (state) {
-    case 1:
+    case kMarkerKept:
       return cvScalar(0, 255, 212, 0);
-    case 2:
+    case kMarkerUpdated:
       return cvScalar(255, 20, 20, 0);
     default:
       return cvScalar(255, 255, 255, 0);
@@ -72,7 +73,7 @@ void Marker::DrawMarker(void* image, const CvMat* cameraMatrix,
   std::ostringstream idText;
   idText << id;
   DrawText(image, idText.str(), corners[0], 1.0, 1);
-  if (state != 0) {
+  if (state != kMarkerDecoded) {
     // The distance is shown as stored, a fraction of the quad's outline, not in per cent.
     std::ostringstream distanceText;
     distanceText << relativeDist << "%";

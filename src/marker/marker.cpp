@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "marker/jitter.h"
+#include "marker/marker_state.h"
 #include "marker/pose.h"
 #include "pemko.h"
 
@@ -21,12 +22,29 @@ void JitterCorners(CvPoint2D32f* points) {
   }
 }
 
+// Solves from jittered copies of the corners, at most 49 times, until a pose is upright; true if
+// one was. The pose of the last solve is left in the two vectors either way.
+bool SolveUprightFromJitteredCorners(const CvPoint2D32f* corners, const CvMat* cameraMatrix,
+                                     const CvMat* distortionCoeffs, CvMat* rotationVector,
+                                     CvMat* translationVector) {
+  for (int retry = 0; retry < kMaxJitteredRetries; ++retry) {
+    CvPoint2D32f jittered[4];
+    std::copy(corners, corners + 4, jittered);
+    JitterCorners(jittered);
+    CvMat jitteredPoints = cvMat(4, 1, CV_32FC2, jittered);
+    SolveMarkerPose(&jitteredPoints, cameraMatrix, distortionCoeffs, rotationVector,
+                    translationVector, false);
+    if (IsUpright(rotationVector, translationVector, cameraMatrix, distortionCoeffs)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Marker::Marker(int id, const CvPoint2D32f* imageCorners, const CvMat* cameraMatrix,
                const CvMat* distortionCoeffs)
     : id(id),
-      state(0),
+      state(kMarkerDecoded),
       relativeDist(0.0),
       translationVector(cvCreateMat(3, 1, CV_32FC1)),
       rotationVector(cvCreateMat(3, 1, CV_32FC1)) {
@@ -42,14 +60,9 @@ Marker::Marker(int id, const CvPoint2D32f* imageCorners, const CvMat* cameraMatr
   // corners often lands on it.
   const cv::Mat firstRotation = cv::cvarrToMat(rotationVector).clone();
   const cv::Mat firstTranslation = cv::cvarrToMat(translationVector).clone();
-  for (int retry = 0; retry < kMaxJitteredRetries; ++retry) {
-    CvPoint2D32f jittered[4];
-    std::copy(corners, corners + 4, jittered);
-    JitterCorners(jittered);
-    CvMat jitteredPoints = cvMat(4, 1, CV_32FC2, jittered);
-    SolveMarkerPose(&jitteredPoints, cameraMatrix, distortionCoeffs, rotationVector,
-                    translationVector, false);
-    if (IsUpright(rotationVector, translationVector, cameraMatrix, distortionCoeffs)) return;
+  if (SolveUprightFromJitteredCorners(corners, cameraMatrix, distortionCoeffs, rotationVector,
+                                      translationVector)) {
+    return;
   }
   // No disturbed solve turned upright: the marker really faces the camera that way, and the
   // solve from its true corners is the best estimate of its pose.

@@ -1,5 +1,5 @@
-// The process-wide random source of the pose retries. It is seeded once and never reseeded, so
-// its draws run on across markers, frames and detectors.
+// The process-wide random source of the pose retries. The library seeds it once and never
+// again, so its draws run on across markers, frames and detectors.
 #ifndef PEMKO_MARKER_JITTER_H
 #define PEMKO_MARKER_JITTER_H
 

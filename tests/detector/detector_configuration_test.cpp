@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "detector/detector_access.h"
+#include "support/detector_access.h"
 #include "pemko.h"
 #include "support/quad_threshold_guard.h"
 

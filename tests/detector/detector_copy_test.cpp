@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "detector/detector_access.h"
+#include "support/detector_access.h"
 #include "pemko.h"
 #include "support/marker_scene.h"
 #include "support/quad_threshold_guard.h"

@@ -1,4 +1,4 @@
-#include "detector/detector_access.h"
+#include "support/detector_access.h"
 
 namespace pemko::detail {
 

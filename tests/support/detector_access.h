@@ -1,5 +1,5 @@
 // A look at a detector's private members for the unit tests, without a hook in the public
-// header. It is part of the library (not exported), and only tests call it.
+// header. Test code only.
 #ifndef PEMKO_DETECTOR_DETECTOR_ACCESS_H
 #define PEMKO_DETECTOR_DETECTOR_ACCESS_H
 

@@ -5,6 +5,7 @@
 
 #include "pemko.h"
 #include "support/contour_fixture.h"
+#include "support/quad_threshold_guard.h"
 
 namespace pemko::test {
 namespace {
@@ -77,9 +78,11 @@ void ExpectSameQuality(const QuadQuality& actual, const QuadQuality& expected) {
   EXPECT_EQ(actual.category, expected.category);
 }
 
-class RefineEdgesTest : public ::testing::TestWithParam<RefinementCase> {
+class RefineEdgesTest : public QuadThresholdGuard,
+                        public ::testing::WithParamInterface<RefinementCase> {
  protected:
   void SetUp() override {
+    QuadThresholdGuard::SetUp();
     Quad::minQuadArea = 1000;
     Quad::minQuadEdgeLength = 35;
   }

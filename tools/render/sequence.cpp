@@ -64,8 +64,10 @@ Path MakePath(Random& random, const cv::Rect2d& region, const SequenceOptions& o
                     std::max(0.0, region.height / 2 - reach), options.period);
   path.side = MakeSway(random, (options.minSide + options.maxSide) / 2,
                        (options.maxSide - options.minSide) / 2, options.period);
-  path.tiltBack = MakeSway(random, options.maxTilt / 2, options.maxTilt / 2, options.period);
-  path.tiltSide = MakeSway(random, 0, options.maxTilt / 2, options.period);
+  // Back within [0, 0.8], sideways within +-0.6 of the largest tilt: together never beyond it,
+  // as cos(0.8 a) cos(0.6 a) >= cos(a).
+  path.tiltBack = MakeSway(random, 0.4 * options.maxTilt, 0.4 * options.maxTilt, options.period);
+  path.tiltSide = MakeSway(random, 0, 0.6 * options.maxTilt, options.period);
   path.roll = MakeSway(random, random.Uniform(0, 360), options.maxRollSway, options.period);
   return path;
 }

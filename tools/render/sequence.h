@@ -26,7 +26,7 @@ struct SequenceOptions {
   std::uint32_t seed = 1;
   double minSide = 60;  // pixels, facing the camera
   double maxSide = 140;
-  double maxTilt = 30;  // degrees; tilted back within [0, maxTilt], sideways within +-maxTilt/2
+  double maxTilt = 30;  // degrees, largest angle of the normal to the optical axis
   double maxRollSway = 30;  // degrees either way about a random starting roll
   double period = 90;   // frames of a typical swing; each path's own period is drawn near it
   int marginCells = kDefaultMarginCells;

@@ -1,7 +1,6 @@
 // pemko-markers: the PNG pictures and SVG sheets it writes, and how it refuses bad requests.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -89,10 +88,13 @@ TEST(MarkersTool, WritesTheEightPicturesAndTheSheets) {
   }
   // Each black square is a 50 mm square in millimetre units, in a white 50 * 13 / 9 mm margin,
   // with two cut marks at each of its four corners.
-  const std::regex square("d=\"M[0-9.]+ [0-9.]+h50v50h-50z");
-  EXPECT_EQ(std::distance(std::sregex_iterator(sheets.begin(), sheets.end(), square),
-                          std::sregex_iterator()),
-            8);
+  int squares = 0;
+  for (size_t at = sheets.find("d=\"M"); at != std::string::npos;
+       at = sheets.find("d=\"M", at + 1)) {
+    const std::string first = sheets.substr(at, sheets.find('z', at) - at);
+    squares += first.size() > 10 && first.compare(first.size() - 10, 10, "h50v50h-50") == 0;
+  }
+  EXPECT_EQ(squares, 8);
   EXPECT_EQ(Count(sheets, "width=\"72.2222\" height=\"72.2222\" fill=\"#fff\""), 8);
   EXPECT_EQ(Count(sheets, "<line "), 64);
 }

@@ -25,7 +25,7 @@ void AddRenderOptions(CLI::App& app, RenderOptions& o) {
       ->check(CLI::PositiveNumber)->capture_default_str();
   app.add_option("--side-max", o.sideMax, "Largest marker side, pixels")
       ->check(CLI::PositiveNumber)->capture_default_str();
-  app.add_option("--tilt-min", o.tiltMin, "Smallest tilt, degrees")->check(CLI::Range(0.0, 80.0))
+  app.add_option("--tilt-min", o.tiltMin, "Smallest tilt, degrees (one random frame; sequences start at 0)")->check(CLI::Range(0.0, 80.0))
       ->capture_default_str();
   app.add_option("--tilt-max", o.tiltMax, "Largest tilt, degrees")->check(CLI::Range(0.0, 80.0))
       ->capture_default_str();

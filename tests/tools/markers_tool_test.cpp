@@ -63,8 +63,8 @@ TEST(MarkersTool, WritesTheEightPicturesAndTheSheets) {
                                    "sheet-1.svg", "sheet-2.svg"}));
   for (int id = 0; id < 8; ++id) {
     SCOPED_TRACE(id);
-    const cv::Mat png =
-        cv::imread((out / ("marker-" + std::to_string(id) + ".png")).string(), cv::IMREAD_UNCHANGED);
+    const std::string name = "marker-" + std::to_string(id) + ".png";
+    const cv::Mat png = cv::imread((out / name).string(), cv::IMREAD_UNCHANGED);
     ASSERT_EQ(png.type(), CV_8UC1);
     ASSERT_EQ(png.size(), cv::Size(390, 390));
     EXPECT_EQ(cv::norm(png, render::MarkerImage(id, 30), cv::NORM_INF), 0);

@@ -98,7 +98,9 @@ TEST(RenderTool, RendersASceneFileWithItsCameraAndHiddenParts) {
   EXPECT_EQ(first.markers[0].id, 6);
   const std::array<cv::Point2d, 4> expected =
       render::ProjectCorners(camera, render::MakePose(camera, spec));
-  for (int k = 0; k < 4; ++k) EXPECT_NEAR(cv::norm(first.markers[0].corners[k] - expected[k]), 0, 1e-9);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(cv::norm(first.markers[0].corners[k] - expected[k]), 0, 1e-9);
+  }
   EXPECT_TRUE(first.markers[0].patches.empty());
   const render::FrameTruth second = truth.at("frames").at(1).get<render::FrameTruth>();
   ASSERT_EQ(second.markers[0].patches.size(), 1u);

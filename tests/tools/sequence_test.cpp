@@ -67,7 +67,8 @@ TEST(Sequence, MovesSmoothly) {
       const auto c = ProjectCorners(kCamera, scenes[f].markers[i].pose);
       for (int k = 0; k < 4; ++k) {
         largestStep = std::max(largestStep, cv::norm(c[k] - b[k]));
-        largestChangeOfStep = std::max(largestChangeOfStep, cv::norm((c[k] - b[k]) - (b[k] - a[k])));
+        largestChangeOfStep =
+            std::max(largestChangeOfStep, cv::norm((c[k] - b[k]) - (b[k] - a[k])));
         travelled += cv::norm(c[k] - b[k]);
       }
     }

@@ -55,7 +55,9 @@ render::Degradations DegradationsOf(const RenderOptions& options, int frame) {
   d.gradientAngle = options.gradientAngle;
   d.blurSigma = options.blur;
   d.noiseSigma = options.noise;
-  d.noiseSeed = (static_cast<std::uint64_t>(options.seed) << 32) | static_cast<std::uint32_t>(frame);
+  // Fresh noise in every frame, the same for the same seed.
+  d.noiseSeed =
+      (static_cast<std::uint64_t>(options.seed) << 32) | static_cast<std::uint32_t>(frame);
   return d;
 }
 

@@ -100,6 +100,7 @@ bool Fits(const Camera& camera, const Path& path, double scale, const cv::Rect2d
 
 std::vector<Scene> MakeSequence(const Camera& camera, const std::vector<int>& ids,
                                 const SequenceOptions& options) {
+  if (options.frames < 1) return {};
   Random random(options.seed);
   const int n = static_cast<int>(ids.size());
   std::vector<Path> paths;
@@ -119,7 +120,8 @@ std::vector<Scene> MakeSequence(const Camera& camera, const std::vector<int>& id
   std::vector<Scene> scenes(options.frames);
   for (int frame = 0; frame < options.frames; ++frame) {
     for (int i = 0; i < n; ++i) {
-      scenes[frame].markers.push_back({ids[i], MakePose(camera, paths[i].At(frame, scales[i])), {}});
+      const Pose pose = MakePose(camera, paths[i].At(frame, scales[i]));
+      scenes[frame].markers.push_back({ids[i], pose, {}});
     }
     for (const SequenceOcclusion& occlusion : options.occlusions) {
       if (frame >= occlusion.firstFrame && frame <= occlusion.lastFrame && occlusion.marker >= 0 &&

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "scenes/marker_textures.h"
+#include "scenes/marker_cells.h"
 #include "scoring/scoring.h"
 
 namespace pemko::bench {

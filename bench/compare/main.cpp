@@ -17,7 +17,7 @@
 #include "compare/memory.h"
 #include "compare/report.h"
 #include "compare/scenarios.h"
-#include "scenes/render.h"
+#include "scenes/draw.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ struct Options {
   int frames = 10;
   int rounds = 5;
   int memoryFrames = 1000;
-  unsigned long long seed = 1;
+  std::uint32_t seed = 1;
   bool memory = true;
   std::string only;
   std::string backgrounds;
@@ -93,7 +93,7 @@ int Compare(const Options& options) {
     if (!options.only.empty() && scenario.name.find(options.only) == std::string::npos) continue;
     std::cerr << "scenario " << scenario.name << "\n";
     const std::vector<Sequence> sequences =
-        ScenarioSequences(scenario, options.sequences, options.seed * 100 + i);
+        ScenarioSequences(scenario, options.sequences, options.seed * 100 + static_cast<std::uint32_t>(i));
     std::map<MarkerKind, RenderedScenario> rendered;
     for (MarkerKind kind : kKinds) rendered[kind] = RenderScenario(sequences, kind, backgrounds);
     if (!options.framesFolder.empty())

@@ -35,7 +35,7 @@ Results FirstPass(DetectorRun& run, const RenderedScenario& scenario, Measuremen
     for (size_t f = 0; f < scenario.frames[s].size(); ++f) {
       Detections found;
       run.detect(scenario.frames[s][f], found);
-      if (!run.floor) m.score += ScoreFrame(scenario.truth[s][f].markers, found, run.pemkoOrder);
+      if (!run.floor) m.score += ScoreFrame(scenario.truth[s][f], found, run.pemkoOrder);
       results.back().push_back(found);
     }
   }

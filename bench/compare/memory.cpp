@@ -11,7 +11,7 @@
 #include "compare/allocation_counter.h"
 #include "compare/detectors.h"
 #include "scenes/layout.h"
-#include "scenes/render.h"
+#include "scenes/draw.h"
 
 namespace pemko::bench {
 
@@ -56,9 +56,9 @@ int RunMemoryChild(const std::string& name, int frames, const std::vector<cv::Ma
   layout.size = size;
   layout.backgrounds = static_cast<int>(backgrounds.size());
   std::vector<cv::Mat> images;
-  for (int s = 0; images.size() < kDistinctFrames; ++s)
-    for (const Scene& scene : MakeSequence(layout, 777 + static_cast<unsigned>(s)))
-      images.push_back(RenderScene(scene, run->kind, backgrounds));
+  for (unsigned s = 0; images.size() < kDistinctFrames; ++s)
+    for (const Scene& scene : MakeSequence(layout, 777 + s))
+      images.push_back(DrawScene(scene, run->kind, backgrounds));
 
   MemoryFigures figures;
   figures.baselineMb = StatusMb("VmRSS");

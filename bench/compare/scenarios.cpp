@@ -1,6 +1,6 @@
 #include "compare/scenarios.h"
 
-#include "scenes/render.h"
+#include "scenes/draw.h"
 
 namespace pemko::bench {
 
@@ -19,35 +19,37 @@ std::vector<Scenario> ComparisonScenarios(cv::Size size, int markers, int frames
     scenarios.push_back(scenario);
   };
   add("clean", [](LayoutOptions&) {}, true);
-  add("blur 1.5", [](LayoutOptions& o) { o.degradation.blurSigma = 1.5; });
-  add("noise 8", [](LayoutOptions& o) { o.degradation.noiseSigma = 8; });
-  add("brightness gradient", [](LayoutOptions& o) { o.degradation.gradient = true; });
+  add("blur 1.5", [](LayoutOptions& o) { o.blurSigma = 1.5; });
+  add("noise 8", [](LayoutOptions& o) { o.noiseSigma = 8; });
+  add("brightness gradient", [](LayoutOptions& o) { o.gradientStrength = 0.4; });
   add("part of one edge hidden", [](LayoutOptions& o) { o.hiding = Hiding::PartOfEdge; });
   add("one corner hidden", [](LayoutOptions& o) { o.hiding = Hiding::Corner; });
   add("small markers (20-40 px)", [](LayoutOptions& o) {
     o.minSide = 20;
     o.maxSide = 40;
-    o.motionPixels = 0.5;
   });
   add("no markers", [](LayoutOptions& o) { o.markers = 0; });
   return scenarios;
 }
 
 std::vector<Sequence> ScenarioSequences(const Scenario& scenario, int sequences,
-                                        unsigned long long seed) {
+                                        std::uint32_t seed) {
   std::vector<Sequence> result;
   for (int s = 0; s < sequences; ++s)
-    result.push_back(MakeSequence(scenario.layout, seed * 1000003ULL + static_cast<unsigned>(s)));
+    result.push_back(MakeSequence(scenario.layout, seed * 1009u + static_cast<unsigned>(s)));
   return result;
 }
 
 RenderedScenario RenderScenario(const std::vector<Sequence>& sequences, MarkerKind kind,
                                 const std::vector<cv::Mat>& backgrounds) {
-  RenderedScenario rendered{sequences, {}};
+  RenderedScenario rendered;
   for (const Sequence& sequence : sequences) {
-    std::vector<cv::Mat> frames;
-    for (const Scene& scene : sequence) frames.push_back(RenderScene(scene, kind, backgrounds));
-    rendered.frames.push_back(frames);
+    rendered.frames.emplace_back();
+    rendered.truth.emplace_back();
+    for (const Scene& scene : sequence) {
+      rendered.frames.back().push_back(DrawScene(scene, kind, backgrounds));
+      rendered.truth.back().push_back(TruthOf(scene));
+    }
   }
   return rendered;
 }

@@ -2,11 +2,12 @@
 #ifndef PEMKO_BENCH_COMPARE_SCENARIOS_H
 #define PEMKO_BENCH_COMPARE_SCENARIOS_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "scenes/layout.h"
-#include "scenes/marker_textures.h"
+#include "scenes/marker_cells.h"
 
 namespace pemko::bench {
 
@@ -23,14 +24,14 @@ std::vector<Scenario> ComparisonScenarios(cv::Size size, int markers, int frames
 
 // The frames of `sequences` sequences of the scenario in one marker kind, and their truth.
 struct RenderedScenario {
-  std::vector<Sequence> truth;
-  std::vector<std::vector<cv::Mat>> frames;  // [sequence][frame]
+  std::vector<std::vector<cv::Mat>> frames;                 // [sequence][frame]
+  std::vector<std::vector<std::vector<Placement>>> truth;  // [sequence][frame]
 };
 RenderedScenario RenderScenario(const std::vector<Sequence>& sequences, MarkerKind kind,
                                 const std::vector<cv::Mat>& backgrounds);
 
 std::vector<Sequence> ScenarioSequences(const Scenario& scenario, int sequences,
-                                        unsigned long long seed);
+                                        std::uint32_t seed);
 
 }  // namespace pemko::bench
 

@@ -62,7 +62,7 @@ void DetectBenchmark(benchmark::State& state, cv::Size size, int markers, Mode m
   for (; step < 2 * (n - 1); ++step) {
     const size_t f = ForthAndBack(step, n);
     Detect(detector, frames[f], mode);
-    score += ScoreFrame(set.truth[f].markers, Found(detector), true);
+    score += ScoreFrame(set.truth[f], Found(detector), true);
   }
   if (score.DetectionRate() < 0.9 || score.wrongIds > 0) {
     const std::string why = "found " + std::to_string(score.found) + " of " +

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "scenes/layout.h"
-#include "scenes/render.h"
+#include "scenes/draw.h"
 
 namespace pemko::bench {
 
@@ -30,11 +30,11 @@ const FrameSet& BenchFrames(cv::Size size, int markers) {
   layout.minSide *= size.width / 1280.0;
   layout.maxSide *= size.width / 1280.0;
   FrameSet set;
-  const std::uint64_t seed = 1000u * static_cast<unsigned>(size.width) +
+  const std::uint32_t seed = 1000u * static_cast<unsigned>(size.width) +
                              static_cast<unsigned>(markers);
   for (const Scene& scene : MakeSequence(layout, seed)) {
-    set.frames.push_back(RenderScene(scene, MarkerKind::Pemko, backgrounds));
-    set.truth.push_back(scene);
+    set.frames.push_back(DrawScene(scene, MarkerKind::Pemko, backgrounds));
+    set.truth.push_back(TruthOf(scene));
   }
   return sets.emplace(key, std::move(set)).first->second;
 }

@@ -12,8 +12,8 @@
 namespace pemko::bench {
 
 struct FrameSet {
-  std::vector<cv::Mat> frames;  // 8-bit BGR, pemko markers
-  std::vector<Scene> truth;     // one per frame
+  std::vector<cv::Mat> frames;                  // 8-bit BGR, pemko markers
+  std::vector<std::vector<Placement>> truth;  // one per frame
 };
 
 // Frames in sequence order; going through them forth and back (0 .. n-1, n-2 .. 1, 0 ...) keeps

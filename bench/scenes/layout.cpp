@@ -1,179 +1,112 @@
 #include "scenes/layout.h"
 
-#include <opencv2/calib3d.hpp>
-
 #include <algorithm>
-#include <cmath>
-#include <random>
+
+#include "render/random.h"
+#include "render/sequence.h"
 
 namespace pemko::bench {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kMargin = kMarginFraction;
+// The patches hide outline and never code for any of the three kinds: they reach a tenth of the
+// side into the black square (the thinnest ring, AprilTag's, is an eighth) and out over the
+// whole margin.
+constexpr double kDepth = 0.1 * render::kMarkerCells;
+constexpr double kEdgeFraction = 0.4;    // of the side, centred on the edge
+constexpr double kCornerStretch = 0.3;   // of the side, along both edges from the corner
 
-struct Pose {
-  double u, v;  // image position of the marker centre
-  double side;  // side in pixels that the marker would have facing the camera at that depth
-  double roll, tilt, tiltAxis;  // radians
+render::CellRect Normalised(double c0, double r0, double c1, double r1) {
+  return {std::min(c0, c1), std::min(r0, r1), std::max(c0, c1), std::max(r0, r1)};
+}
+
+// In distances inwards from corner k of the black square: u along its row, v along its column.
+struct CornerFrame {
+  cv::Point2d corner;
+  double inCol, inRow;
+  render::CellRect Rect(double u0, double v0, double u1, double v1) const {
+    return Normalised(corner.x + inCol * u0, corner.y + inRow * v0, corner.x + inCol * u1,
+                      corner.y + inRow * v1);
+  }
 };
 
-Pose Lerp(const Pose& a, const Pose& b, double t) {
-  auto mix = [t](double x, double y) { return x + t * (y - x); };
-  return {mix(a.u, b.u), mix(a.v, b.v), mix(a.side, b.side),
-          mix(a.roll, b.roll), mix(a.tilt, b.tilt), mix(a.tiltAxis, b.tiltAxis)};
+CornerFrame FrameAt(int k) {
+  const cv::Point2d corner = render::CornerCell(k);
+  const double half = render::kMarkerCells / 2.0;
+  return {corner, corner.x < half ? 1.0 : -1.0, corner.y < half ? 1.0 : -1.0};
 }
 
-// Maps points of the marker plane, (0, 0) at the top-left and (1, 1) at the bottom-right corner
-// of the outer black square, into the image.
-class PlaneProjection {
- public:
-  PlaneProjection(const Pose& pose, cv::Size size) {
-    focal_ = 0.86 * size.width;
-    centre_ = {0.5 * size.width, 0.5 * size.height};
-    const cv::Matx33d roll(std::cos(pose.roll), -std::sin(pose.roll), 0,
-                           std::sin(pose.roll), std::cos(pose.roll), 0, 0, 0, 1);
-    cv::Matx33d tilt;
-    cv::Rodrigues(cv::Vec3d(std::cos(pose.tiltAxis), std::sin(pose.tiltAxis), 0) * pose.tilt,
-                  tilt);
-    rotation_ = tilt * roll;
-    const double z = focal_ / pose.side;  // marker side = 1
-    translation_ = {(pose.u - centre_.x) * z / focal_, (pose.v - centre_.y) * z / focal_, z};
+// Part of edge k (from corner k to corner k + 1), centred on its middle.
+std::vector<render::CellRect> EdgePatch(int k, double margin) {
+  const cv::Point2d a = render::CornerCell(k);
+  const cv::Point2d b = render::CornerCell((k + 1) % 4);
+  const double middle = render::kMarkerCells / 2.0;
+  const double half = kEdgeFraction * render::kMarkerCells / 2;
+  if (a.x == b.x) {
+    const double in = a.x < middle ? 1.0 : -1.0;
+    return {Normalised(a.x - in * margin, middle - half, a.x + in * kDepth, middle + half)};
   }
+  const double in = a.y < middle ? 1.0 : -1.0;
+  return {Normalised(middle - half, a.y - in * margin, middle + half, a.y + in * kDepth)};
+}
 
-  bool InFront(double a, double b) const { return Camera(a, b)[2] > 0.1 * translation_[2]; }
+// Corner k with a stretch of both edges that meet there, as three rectangles that do not
+// overlap (overlapping ones would be painted twice).
+std::vector<render::CellRect> CornerPatch(int k, double margin) {
+  const CornerFrame f = FrameAt(k);
+  const double length = kCornerStretch * render::kMarkerCells;
+  return {f.Rect(-margin, -margin, kDepth, kDepth), f.Rect(kDepth, -margin, length, kDepth),
+          f.Rect(-margin, kDepth, kDepth, length)};
+}
 
-  cv::Point2d operator()(double a, double b) const {
-    const cv::Vec3d p = Camera(a, b);
-    return {focal_ * p[0] / p[2] + centre_.x, focal_ * p[1] / p[2] + centre_.y};
+std::vector<render::Scene> Paths(const render::Camera& camera, const std::vector<int>& ids,
+                                 render::SequenceOptions options) {
+  if (ids.empty()) return std::vector<render::Scene>(static_cast<size_t>(options.frames));
+  std::vector<render::Scene> scenes = render::MakeSequence(camera, ids, options);
+  while (scenes.empty() && options.maxSide > options.minSide) {
+    options.maxSide = std::max(options.minSide, 0.8 * options.maxSide);
+    scenes = render::MakeSequence(camera, ids, options);
   }
-
- private:
-  cv::Vec3d Camera(double a, double b) const {
-    return rotation_ * cv::Vec3d(a - 0.5, b - 0.5, 0) + translation_;
-  }
-
-  double focal_;
-  cv::Point2d centre_;
-  cv::Matx33d rotation_;
-  cv::Vec3d translation_;
-};
-
-Corners SquareCorners(const PlaneProjection& project, double lo, double hi) {
-  return {project(hi, lo), project(hi, hi), project(lo, hi), project(lo, lo)};
-}
-
-bool FitsInCell(const Pose& pose, cv::Size size, const cv::Rect2d& cell) {
-  const PlaneProjection project(pose, size);
-  const double lo = -kMargin, hi = 1 + kMargin;
-  for (double a : {lo, hi})
-    for (double b : {lo, hi})
-      if (!project.InFront(a, b)) return false;
-  for (const cv::Point2d& p : SquareCorners(project, lo, hi))
-    if (p.x < cell.x + 2 || p.y < cell.y + 2 || p.x > cell.br().x - 2 || p.y > cell.br().y - 2)
-      return false;
-  return true;
-}
-
-// A patch in marker-plane coordinates, turned by `quarterTurns` about the marker centre so that
-// it lands on a random edge or corner.
-Occluder PlanePatch(const PlaneProjection& project, double a0, double a1, double b0, double b1,
-                    int quarterTurns) {
-  Occluder polygon;
-  for (const cv::Point2d& p : {cv::Point2d(a0, b0), cv::Point2d(a1, b0), cv::Point2d(a1, b1),
-                               cv::Point2d(a0, b1)}) {
-    cv::Point2d q = p - cv::Point2d(0.5, 0.5);
-    for (int k = 0; k < quarterTurns; ++k) q = {-q.y, q.x};
-    polygon.push_back(project(q.x + 0.5, q.y + 0.5));
-  }
-  return polygon;
-}
-
-// The patches stay within the thinnest black border of the three kinds (an eighth of the side),
-// so they hide outline, never code.
-Occluder HidingPatch(const PlaneProjection& project, Hiding hiding, int quarterTurns) {
-  if (hiding == Hiding::PartOfEdge)
-    return PlanePatch(project, 0.3, 0.7, -kMargin, 0.08, quarterTurns);
-  return PlanePatch(project, -kMargin, 0.12, -kMargin, 0.12, quarterTurns);
-}
-
-std::vector<cv::Rect2d> GridCells(cv::Size size, int markers) {
-  if (markers <= 0) return {};
-  const int cols = static_cast<int>(
-      std::ceil(std::sqrt(markers * static_cast<double>(size.width) / size.height)));
-  const int rows = (markers + cols - 1) / cols;
-  const double w = static_cast<double>(size.width) / cols;
-  const double h = static_cast<double>(size.height) / rows;
-  std::vector<cv::Rect2d> cells;
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) cells.emplace_back(c * w, r * h, w, h);
-  return cells;
+  return scenes;
 }
 
 }  // namespace
 
-Sequence MakeSequence(const LayoutOptions& options, std::uint64_t seed) {
-  std::mt19937_64 random(seed);
-  auto uniform = [&random](double lo, double hi) {
-    return std::uniform_real_distribution<double>(lo, hi)(random);
-  };
-
-  std::vector<cv::Rect2d> cells = GridCells(options.size, options.markers);
-  std::shuffle(cells.begin(), cells.end(), random);
-  cells.resize(static_cast<size_t>(options.markers));
-
-  struct Track {
-    int id;
-    Pose first, last;
-    int quarterTurns;
-  };
-  std::vector<Track> tracks;
-  const double steps = std::max(0, options.frames - 1);
-  for (const cv::Rect2d& cell : cells) {
-    const double maxSide =
-        std::min(options.maxSide, std::min(cell.width, cell.height) / (1 + 2 * kMargin));
-    const double minSide = std::min(options.minSide, maxSide);
-    for (int attempt = 0;; ++attempt) {
-      // Shrink the tilt range when a cell keeps refusing the pose.
-      const double tiltScale = attempt < 200 ? 1.0 : 0.0;
-      Pose first{uniform(cell.x, cell.br().x), uniform(cell.y, cell.br().y),
-                 uniform(minSide, maxSide), uniform(0, 2 * kPi),
-                 tiltScale * uniform(0, options.maxTiltDegrees * kPi / 180), uniform(0, 2 * kPi)};
-      Pose last = first;
-      last.u += steps * uniform(-options.motionPixels, options.motionPixels);
-      last.v += steps * uniform(-options.motionPixels, options.motionPixels);
-      last.roll += steps * uniform(-0.01, 0.01);
-      last.tilt = std::max(0.0, last.tilt + steps * uniform(-0.005, 0.005));
-      bool fits = true;
-      for (int f = 0; f < options.frames && fits; ++f)
-        fits = FitsInCell(Lerp(first, last, steps > 0 ? f / steps : 0), options.size, cell);
-      if (fits) {
-        tracks.push_back({static_cast<int>(random() % 8), first, last,
-                          static_cast<int>(random() % 4)});
-        break;
-      }
-    }
+Sequence MakeSequence(const LayoutOptions& options, std::uint32_t seed) {
+  render::Random random(seed);
+  const render::Camera camera{options.size.width, options.size.height, 0.86};
+  std::vector<int> ids;
+  std::vector<int> hiddenAt;
+  for (int i = 0; i < options.markers; ++i) {
+    ids.push_back(random.Integer(0, render::kMarkerIds - 1));
+    hiddenAt.push_back(random.Integer(0, 3));
   }
+  render::SequenceOptions paths;
+  paths.frames = options.frames;
+  paths.seed = random.Next();
+  paths.minSide = options.minSide;
+  paths.maxSide = options.maxSide;
+  paths.maxTilt = options.maxTilt;
 
   Scene base;
-  base.size = options.size;
-  base.degradation = options.degradation;
-  base.background = options.backgrounds > 0 ? static_cast<int>(random() % options.backgrounds)
-                                             : -1;
-  base.backgroundSeed = random();
-  base.gradientAngle = uniform(0, 2 * kPi);
+  base.camera = camera;
+  base.background = options.backgrounds > 0 ? random.Integer(0, options.backgrounds - 1) : -1;
+  base.backgroundSeed = random.Next();
+  base.degradations.blurSigma = options.blurSigma;
+  base.degradations.noiseSigma = options.noiseSigma;
+  base.degradations.gradientStrength = options.gradientStrength;
+  base.degradations.gradientAngle = random.Uniform(0, 360);
 
+  const double margin = paths.marginCells;
   Sequence sequence;
-  for (int f = 0; f < options.frames; ++f) {
+  for (const render::Scene& frame : Paths(camera, ids, paths)) {
     Scene scene = base;
-    scene.noiseSeed = random();
-    for (const Track& track : tracks) {
-      const PlaneProjection project(Lerp(track.first, track.last, steps > 0 ? f / steps : 0),
-                                    options.size);
-      scene.markers.push_back({track.id, SquareCorners(project, 0, 1)});
-      if (options.hiding != Hiding::None)
-        scene.occluders.push_back(HidingPatch(project, options.hiding, track.quarterTurns));
+    scene.degradations.noiseSeed = random.Next();
+    for (size_t i = 0; i < frame.markers.size(); ++i) {
+      SceneMarker marker{frame.markers[i].id, frame.markers[i].pose, {}};
+      if (options.hiding == Hiding::PartOfEdge) marker.hidden = EdgePatch(hiddenAt[i], margin);
+      if (options.hiding == Hiding::Corner) marker.hidden = CornerPatch(hiddenAt[i], margin);
+      scene.markers.push_back(marker);
     }
     sequence.push_back(scene);
   }

@@ -1,6 +1,6 @@
-// Random but reproducible scenes: markers at perspective poses of the library's camera model
-// (focal length 0.86 x width, principal point at the centre), one per cell of a grid so that
-// they never overlap, moving a little from frame to frame.
+// Random but reproducible sequences of scenes from the project's renderer: markers swaying on
+// smooth paths, each in its own part of the frame, tilted back as on a table and a little
+// sideways (render::MakeSequence), optionally with part of each marker's outline hidden.
 #ifndef PEMKO_BENCH_SCENES_LAYOUT_H
 #define PEMKO_BENCH_SCENES_LAYOUT_H
 
@@ -15,17 +15,18 @@ enum class Hiding { None, PartOfEdge, Corner };
 struct LayoutOptions {
   cv::Size size{1280, 720};
   int markers = 4;
-  double minSide = 60;  // outer black square, pixels, before the grid cell caps it
-  double maxSide = 160;
-  double maxTiltDegrees = 45;
-  double motionPixels = 2;  // per frame, in x and in y at most
+  double minSide = 60;  // outer black square facing the camera, pixels
+  double maxSide = 140;
+  double maxTilt = 30;  // degrees
   int frames = 10;
   Hiding hiding = Hiding::None;
-  Degradation degradation;
-  int backgrounds = 0;  // photographs to choose from; 0 = procedural background
+  double blurSigma = 0;
+  double noiseSigma = 0;
+  double gradientStrength = 0;  // gain from 1 - strength to 1 + strength across the frame
+  int backgrounds = 0;  // photographs to choose from; 0 = procedural clutter
 };
 
-Sequence MakeSequence(const LayoutOptions& options, std::uint64_t seed);
+Sequence MakeSequence(const LayoutOptions& options, std::uint32_t seed);
 
 }  // namespace pemko::bench
 

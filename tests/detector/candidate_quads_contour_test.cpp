@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc/imgproc_c.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 

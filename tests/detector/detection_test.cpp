@@ -61,9 +61,14 @@ class FacingMarkerTest : public ::testing::TestWithParam<bool> {};
 
 // Squarely facing the camera the pose is poorly conditioned (the upright test that picks it is
 // nearly undecided), so its error is measured and printed, not bounded; id and corners are.
+// The edges of an upright facing marker are axis-aligned: all contour points of an edge share one
+// whole-pixel coordinate, so the fitted edge lies on a pixel row or column, up to about 0.8 pixel
+// inside the true edge, and a corner may be a little over a pixel off.
 TEST_P(FacingMarkerTest, FoundWithItsIdAndCornersPoseErrorMeasured) {
+  constexpr double kAxisAlignedCornerError = 1.2;
   const bool useSegments = GetParam();
-  const std::vector<cv::Point2d> centres = {{640, 360}, {300, 220}, {980, 540}};
+  const std::vector<cv::Point2d> centres = {{640, 360}, {300.5, 220.5}, {980.3, 540.7}};
+  double worstCorner = 0;
   double worstRotation = 0;
   double worstDistance = 0;
   double sumRotation = 0;
@@ -85,7 +90,9 @@ TEST_P(FacingMarkerTest, FoundWithItsIdAndCornersPoseErrorMeasured) {
         ASSERT_EQ(detector.GetCountOfMarkersFound(), 1u);
         const Marker& found = detector.GetMarker(0);
         EXPECT_EQ(found.id, id);
-        EXPECT_LT(CornerError(found, frame.truth.markers[0]), 1.0);
+        const double cornerError = CornerError(found, frame.truth.markers[0]);
+        EXPECT_LT(cornerError, kAxisAlignedCornerError);
+        worstCorner = std::max(worstCorner, cornerError);
         const PoseError error = PoseErrorOf(found, frame.truth.markers[0].pose);
         worstRotation = std::max(worstRotation, error.rotationDegrees);
         worstDistance = std::max(worstDistance, error.distanceFraction);
@@ -96,9 +103,9 @@ TEST_P(FacingMarkerTest, FoundWithItsIdAndCornersPoseErrorMeasured) {
     }
   }
   std::printf("[pose] facing, %s path, %d markers: rotation mean %.3f deg, worst %.3f deg; "
-              "distance mean %.3f %%, worst %.3f %%\n",
+              "distance mean %.3f %%, worst %.3f %%; corners worst %.3f px\n",
               PathName(useSegments).c_str(), measured, sumRotation / measured, worstRotation,
-              100 * sumDistance / measured, 100 * worstDistance);
+              100 * sumDistance / measured, 100 * worstDistance, worstCorner);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FacingMarkerTest, ::testing::Bool(),

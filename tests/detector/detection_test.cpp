@@ -21,14 +21,16 @@ std::string CodeCaseName(const ::testing::TestParamInfo<CodeCase>& info) {
 
 class TiltedBackMarkerTest : public ::testing::TestWithParam<CodeCase> {};
 
-// Lying on a table in front of the camera: tilted back, a little turned sideways.
+// Lying on a table in front of the camera: tilted back, a little turned sideways, in a place
+// and at a slant of its own for each case.
 TEST_P(TiltedBackMarkerTest, FoundWithItsIdCornersAndPose) {
   const auto [id, roll, useSegments] = GetParam();
+  const int turn = roll / 90;
   render::PoseSpec spec;
-  spec.centre = {610, 430};
-  spec.side = 170;
-  spec.tiltBack = 50;
-  spec.tiltSide = 12;
+  spec.centre = {300 + 90.3 * id, 280 + 45.7 * turn};
+  spec.side = 150 + 5 * turn;
+  spec.tiltBack = 35 + 3 * id;
+  spec.tiltSide = -14 + 4 * id + turn;
   spec.roll = roll;
   const render::Frame frame = RenderScene(kHdCamera, {{Placed(id, kHdCamera, spec)}});
   const render::MarkerTruth& truth = frame.truth.markers[0];
@@ -42,13 +44,15 @@ TEST_P(TiltedBackMarkerTest, FoundWithItsIdCornersAndPose) {
   EXPECT_EQ(found.id, id);
   EXPECT_EQ(found.state, 0);
   // Corner numbers included: corner 0 is the upright code's top-right corner.
-  EXPECT_LT(CornerError(found, truth), 1.0);
+  const double cornerError = CornerError(found, truth);
+  EXPECT_LT(cornerError, kCornerTolerance);
   const PoseError error = PoseErrorOf(found, truth.pose);
   EXPECT_LT(error.rotationDegrees, 1.0);
   EXPECT_LT(error.distanceFraction, 0.02);
-  std::printf("[pose] tilted back code %d roll %3d %-8s: rotation %.3f deg, distance %.3f %%\n",
+  std::printf("[pose] tilted back code %d roll %3d %-8s: rotation %.3f deg, distance %.3f %%, "
+              "corners %.3f px\n",
               id, roll, PathName(useSegments).c_str(), error.rotationDegrees,
-              100 * error.distanceFraction);
+              100 * error.distanceFraction, cornerError);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCodes, TiltedBackMarkerTest,
@@ -61,11 +65,7 @@ class FacingMarkerTest : public ::testing::TestWithParam<bool> {};
 
 // Squarely facing the camera the pose is poorly conditioned (the upright test that picks it is
 // nearly undecided), so its error is measured and printed, not bounded; id and corners are.
-// The edges of an upright facing marker are axis-aligned: all contour points of an edge share one
-// whole-pixel coordinate, so the fitted edge lies on a pixel row or column, up to about 0.8 pixel
-// inside the true edge, and a corner may be a little over a pixel off.
 TEST_P(FacingMarkerTest, FoundWithItsIdAndCornersPoseErrorMeasured) {
-  constexpr double kAxisAlignedCornerError = 1.2;
   const bool useSegments = GetParam();
   const std::vector<cv::Point2d> centres = {{640, 360}, {300.5, 220.5}, {980.3, 540.7}};
   double worstCorner = 0;
@@ -91,7 +91,7 @@ TEST_P(FacingMarkerTest, FoundWithItsIdAndCornersPoseErrorMeasured) {
         const Marker& found = detector.GetMarker(0);
         EXPECT_EQ(found.id, id);
         const double cornerError = CornerError(found, frame.truth.markers[0]);
-        EXPECT_LT(cornerError, kAxisAlignedCornerError);
+        EXPECT_LT(cornerError, kCornerTolerance);
         worstCorner = std::max(worstCorner, cornerError);
         const PoseError error = PoseErrorOf(found, frame.truth.markers[0].pose);
         worstRotation = std::max(worstRotation, error.rotationDegrees);

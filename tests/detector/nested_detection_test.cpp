@@ -28,7 +28,7 @@ class LargeMarkerTest : public ::testing::TestWithParam<LargeCase> {
     SCOPED_TRACE(call);
     ASSERT_EQ(detector.GetCountOfMarkersFound(), 1u);
     EXPECT_EQ(detector.GetMarker(0).id, 6);
-    EXPECT_LT(CornerError(detector.GetMarker(0), frame.truth.markers[0]), 1.0);
+    EXPECT_LT(CornerError(detector.GetMarker(0), frame.truth.markers[0]), kCornerTolerance);
   }
 
   Detector detector;

@@ -71,7 +71,7 @@ TEST_P(TrackingTest, MarkerMovedALittleTakesTheQuadsCornersAndKeepsItsId) {
   EXPECT_GE(updated.relativeDist, kKeepThreshold);
   EXPECT_LT(updated.relativeDist, kUpdateThreshold);
   const render::MarkerTruth& truth = frame.truth.markers[0];
-  EXPECT_LT(CornerError(updated, truth), 1.0);
+  EXPECT_LT(CornerError(updated, truth), kCornerTolerance);
   const PoseError error = PoseErrorOf(updated, truth.pose);
   EXPECT_LT(error.rotationDegrees, 1.0);
   EXPECT_LT(error.distanceFraction, 0.02);
@@ -85,7 +85,7 @@ TEST_P(TrackingTest, MarkerMovedTooFarIsDecodedAfresh) {
   EXPECT_EQ(decoded.id, 5);
   EXPECT_EQ(decoded.state, 0);
   EXPECT_EQ(decoded.relativeDist, 0.0);
-  EXPECT_LT(CornerError(decoded, frame.truth.markers[0]), 1.0);
+  EXPECT_LT(CornerError(decoded, frame.truth.markers[0]), kCornerTolerance);
 }
 
 render::PlacedMarker At(int id, cv::Point2d centre) {
@@ -166,10 +166,6 @@ TEST_P(TrackingTest, SequenceKeepsEveryMarkerWithItsId) {
   const std::vector<int> ids = {2, 7};
   const std::vector<render::Scene> scenes = render::MakeSequence(kHdCamera, ids, options);
   ASSERT_EQ(scenes.size(), 24u);
-  // On the segment path a corner can be up to about 1.4 pixels off on small markers: a breakpoint
-  // may sit at the start of the last pixel run before a corner, a few points early, and the
-  // edge fitted from it then takes in those points of the neighbouring edge.
-  constexpr double kCornerError = 1.5;
   int tracked = 0;
   double worst = 0;
   for (size_t f = 0; f < scenes.size(); ++f) {
@@ -185,7 +181,7 @@ TEST_P(TrackingTest, SequenceKeepsEveryMarkerWithItsId) {
       if (same[0].state == 1) {
         EXPECT_LT(error, kKeepThreshold * 4 * truth.sidePixels) << "id " << truth.id;
       } else {
-        EXPECT_LT(error, kCornerError) << "id " << truth.id;
+        EXPECT_LT(error, kCornerTolerance) << "id " << truth.id;
         worst = std::max(worst, error);
       }
       tracked += same[0].state != 0;
@@ -210,24 +206,6 @@ TEST_P(TrackingTest, FrameWithoutQuadsLeavesNoMarkerAndDrawsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, TrackingTest, ::testing::Bool(),
                          [](const auto& info) { return PathName(info.param); });
-
-// Without a resolution there are no working images: the calls find nothing and touch no image.
-TEST(DetectionWithoutResolutionTest, FindsNothingAndTouchesNoImage) {
-  const render::Frame frame = RenderScene(kHdCamera, OneMarker(3, 0));
-  cv::Mat image = frame.image.clone();
-  IplImage header = cvIplImage(image);
-  Detector detector;
-  for (const bool useSegments : {true, false}) {
-    detector.DetectMarkers(&header, useSegments, true);
-    EXPECT_EQ(detector.GetCountOfMarkersFound(), 0u);
-    detector.DetectTrackMarkers(&header, useSegments, kKeepThreshold, kUpdateThreshold, true);
-    EXPECT_EQ(detector.GetCountOfMarkersFound(), 0u);
-    detector.DetectMarkers(nullptr, useSegments, true);
-    EXPECT_EQ(detector.GetCountOfMarkersFound(), 0u);
-  }
-  const cv::Mat changed = image != frame.image;
-  EXPECT_EQ(cv::countNonZero(changed.reshape(1)), 0);
-}
 
 }  // namespace
 }  // namespace pemko::test

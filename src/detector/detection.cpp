@@ -57,6 +57,7 @@ void Detector::DetectMarkers(void* image, bool useSegments, bool draw) {
   const StorageClearing clearing(storage);
   const CvSeq* quads = QuadsInImage(image, useSegments);
   for (int i = 0; i < quads->total; ++i) TryMarkerFromQuad(QuadAt(quads, i));
+  // A large marker's hollow frame gives a second, inner marker of the same id.
   detail::DropNestedMarkers(markers);
 
   if (draw) DrawAll(markers, image, &cameraMatrix, &distortionCoeffs);
@@ -78,6 +79,7 @@ void Detector::DetectTrackMarkers(void* image, bool useSegments, double keepThre
       TryMarkerFromQuad(quad);
     }
   }
+  // A large marker's hollow frame gives a second, inner marker of the same id.
   detail::DropNestedMarkers(markers);
 
   if (draw) DrawAll(markers, image, &cameraMatrix, &distortionCoeffs);

@@ -1,5 +1,6 @@
 // Tracking over rendered frames: previous markers kept, updated, replaced or dropped.
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -104,7 +105,10 @@ TEST_P(TrackingTest, UnseenMarkerIsDropped) {
   ASSERT_EQ(detector.GetCountOfMarkersFound(), 1u);
   EXPECT_EQ(detector.GetMarker(0).id, 6);
   EXPECT_EQ(detector.GetMarker(0).state, 1);
-  Track({{}});
+  // Far from marker 6, a dark square without a code: decoded, rejected, and marker 6 is gone.
+  cv::Mat image = RenderScene(kHdCamera, {}).image;
+  cv::rectangle(image, cv::Rect(200, 300, 120, 120), cv::Scalar::all(20), cv::FILLED);
+  Detect(detector, image, GetParam(), true);
   EXPECT_EQ(detector.GetCountOfMarkersFound(), 0u);
 }
 

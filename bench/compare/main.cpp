@@ -123,6 +123,7 @@ int Compare(const Options& options) {
     std::cerr << "memory\n";
     std::vector<std::string> names;
     for (const DetectorRun& run : ComparisonDetectors(size)) names.push_back(run.name);
+    names.push_back(FloorRun(size, MarkerKind::Pemko).name);
     const std::string extra =
         options.backgrounds.empty() ? "" : "--backgrounds '" + options.backgrounds + "'";
     memory = MeasureMemory(names, options.memoryFrames, extra);

@@ -10,6 +10,7 @@
 
 #include "compare/allocation_counter.h"
 #include "compare/detectors.h"
+#include "compare/floor.h"
 #include "scenes/layout.h"
 #include "scenes/draw.h"
 
@@ -45,6 +46,7 @@ std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 int RunMemoryChild(const std::string& name, int frames, const std::vector<cv::Mat>& backgrounds) {
   const cv::Size size(1280, 720);
   std::vector<DetectorRun> runs = ComparisonDetectors(size);
+  runs.push_back(FloorRun(size, MarkerKind::Pemko));
   DetectorRun* run = nullptr;
   for (DetectorRun& r : runs)
     if (r.name == name) run = &r;

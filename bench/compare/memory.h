@@ -23,8 +23,9 @@ struct MemoryFigures {
   bool ok = false;
 };
 
-// In this process: the detector called `name` (one of ComparisonDetectors) over `frames`
-// frames; the figures are printed to standard output for the parent.
+// In this process: the detector called `name` (one of ComparisonDetectors, or the floor on
+// pemko frames) over `frames` frames; the figures are printed to standard output for the
+// parent.
 int RunMemoryChild(const std::string& name, int frames, const std::vector<cv::Mat>& backgrounds);
 
 // Starts one child per name, all at once, and collects their figures.

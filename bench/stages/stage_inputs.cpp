@@ -7,7 +7,9 @@
 #include <memory>
 #include <utility>
 
+#include "detector/candidate_quads.h"
 #include "detector/code_reading.h"
+#include "detector/contour_bounds.h"
 #include "scenes/frame_sets.h"
 
 namespace pemko::bench {
@@ -85,6 +87,13 @@ StageInputs::StageInputs(cv::Size size, int markers)
       quad.RefineEdges();
       quad.OrderCorners(true);
     }
+    CvSeq* approximated = cvCreateSeq(0, sizeof(CvSeq), sizeof(Quad), storage_);
+    for (CvSeq* contour : frame.contours)
+      if (detail::BoundingBoxCanHold(contour, Quad::minQuadArea))
+        detail::AppendApproximatedQuad(contour, storage_, approximated);
+    detail::RefineAndOrientQuads(approximated);
+    for (int i = 0; i < approximated->total; ++i)
+      frame.approximated.push_back(*reinterpret_cast<const Quad*>(cvGetSeqElem(approximated, i)));
     for (const Quad& quad : frame.refined) {
       CvPoint2D32f points[4];
       for (int k = 0; k < 4; ++k) points[k] = quad.GetCorner(k)->point;

@@ -30,7 +30,8 @@ struct StageFrame {
   std::vector<std::vector<int>> pruned;  // per large contour, before assembly extends it
   std::vector<Quad> quads;           // as assembled, before refinement
   std::vector<Quad> refined;         // refined and turned clockwise
-  std::vector<DecodedQuad> decoded;  // quads whose code reads
+  std::vector<Quad> approximated;    // the approximation path's quads, refined and clockwise
+  std::vector<DecodedQuad> decoded;  // segment-path quads whose code reads
 };
 
 // The segment-path stages in the detector's settings, for frames of one size.

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "detector/candidate_quads.h"
 #include "detector/code_reading.h"
+#include "detector/contour_bounds.h"
 #include "pemko.h"
 #include "stages/stage_inputs.h"
 
@@ -61,13 +63,29 @@ void Contours(benchmark::State& state, const StageInputs& inputs) {
   state.counters["contours"] = static_cast<double>(inputs.frames()[0].contours.size());
 }
 
-// The area test of the segment path on every contour, and segmentation of those that pass.
+// The approximation path on every contour: the bounding-box test, and for the contours that
+// pass it the contour length, the polygon approximation, its tests and the quad.
+void Approximation(benchmark::State& state, const StageInputs& inputs) {
+  CvMemStorage* storage = cvCreateMemStorage(0);
+  CvSeq* quads = cvCreateSeq(0, sizeof(CvSeq), sizeof(Quad), storage);
+  EachFrame(state, inputs, [&](const StageFrame& frame) {
+    cvClearSeq(quads);
+    for (CvSeq* contour : frame.contours)
+      if (detail::BoundingBoxCanHold(contour, Quad::minQuadArea))
+        detail::AppendApproximatedQuad(contour, storage, quads);
+  });
+  cvReleaseMemStorage(&storage);
+  state.counters["quads"] = static_cast<double>(inputs.frames()[0].approximated.size());
+}
+
+// The segment path's area tests on every contour, and segmentation of those that pass.
 void Segmentation(benchmark::State& state, const StageInputs& inputs) {
   CvMemStorage* storage = cvCreateMemStorage(0);
   CvSeq* segments = cvCreateSeq(0, sizeof(CvSeq), sizeof(int), storage);
   const double deviation = inputs.settings().maxSegmentDeviation;
   EachFrame(state, inputs, [&](const StageFrame& frame) {
     for (CvSeq* contour : frame.contours) {
+      if (!detail::BoundingBoxCanHold(contour, Quad::minQuadArea)) continue;
       if (cvContourArea(contour, CV_WHOLE_SEQ, 0) <= Quad::minQuadArea) continue;
       FindLineSegmentsInContour(contour, segments, deviation);
     }
@@ -118,14 +136,16 @@ void Refinement(benchmark::State& state, const StageInputs& inputs) {
   });
 }
 
-void CodeReading(benchmark::State& state, const StageInputs& inputs) {
+// Reads the code under every quad that `quadsOf` gives for a frame.
+template <typename Quads>
+void CodeReading(benchmark::State& state, const StageInputs& inputs, Quads quadsOf) {
   const int cell = inputs.settings().codeCellSize;
   IplImage* codeImage = cvCreateImage(cvSize(9 * cell, 9 * cell), IPL_DEPTH_8U, 1);
   const float s = static_cast<float>(9 * cell);
   const CvPoint2D32f codeCorners[4] = {{0, 0}, {s, 0}, {s, s}, {0, s}};
   EachFrame(state, inputs, [&](const StageFrame& frame) {
     CvMat grey = cvMat(frame.grey);
-    for (const Quad& quad : frame.refined) {
+    for (const Quad& quad : quadsOf(frame)) {
       CvPoint2D32f points[4];
       for (int k = 0; k < 4; ++k) points[k] = quad.GetCorner(k)->point;
       bool grid[5][5];
@@ -140,7 +160,19 @@ void CodeReading(benchmark::State& state, const StageInputs& inputs) {
     }
   });
   cvReleaseImage(&codeImage);
-  state.counters["quads"] = static_cast<double>(inputs.frames()[0].refined.size());
+  state.counters["quads"] = static_cast<double>(quadsOf(inputs.frames()[0]).size());
+}
+
+void CodeReadingSegments(benchmark::State& state, const StageInputs& inputs) {
+  CodeReading(state, inputs, [](const StageFrame& f) -> const std::vector<Quad>& {
+    return f.refined;
+  });
+}
+
+void CodeReadingApproximation(benchmark::State& state, const StageInputs& inputs) {
+  CodeReading(state, inputs, [](const StageFrame& f) -> const std::vector<Quad>& {
+    return f.approximated;
+  });
 }
 
 struct Camera {
@@ -198,10 +230,16 @@ struct NamedCase {
   Case run;
 };
 const NamedCase kCases[] = {
-    {"grey_and_threshold", GreyAndThreshold}, {"contours", Contours},
-    {"segmentation", Segmentation},           {"pruning", Pruning},
-    {"assembly", Assembly},                   {"refinement", Refinement},
-    {"code_reading", CodeReading},            {"pose", Pose},
+    {"grey_and_threshold", GreyAndThreshold},
+    {"contours", Contours},
+    {"approximation", Approximation},
+    {"segmentation", Segmentation},
+    {"pruning", Pruning},
+    {"assembly", Assembly},
+    {"refinement", Refinement},
+    {"code_reading_approximation", CodeReadingApproximation},
+    {"code_reading_segments", CodeReadingSegments},
+    {"pose", Pose},
     {"tracking_update", TrackingUpdate},
 };
 

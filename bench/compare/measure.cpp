@@ -42,18 +42,16 @@ Results FirstPass(DetectorRun& run, const RenderedScenario& scenario, Measuremen
   return results;
 }
 
-void TimedPass(DetectorRun& run, const RenderedScenario& scenario, const Results& expected,
-               Measurement& m) {
+void TimedSequence(DetectorRun& run, const RenderedScenario& scenario, size_t s,
+                   const Results& expected, Measurement& m) {
   Detections found;
-  for (size_t s = 0; s < scenario.frames.size(); ++s) {
-    run.reset();
-    for (size_t f = 0; f < scenario.frames[s].size(); ++f) {
-      const auto start = std::chrono::steady_clock::now();
-      run.detect(scenario.frames[s][f], found);
-      const auto stop = std::chrono::steady_clock::now();
-      m.milliseconds.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
-      if (!Same(found, expected[s][f])) ++m.changedResults;
-    }
+  run.reset();
+  for (size_t f = 0; f < scenario.frames[s].size(); ++f) {
+    const auto start = std::chrono::steady_clock::now();
+    run.detect(scenario.frames[s][f], found);
+    const auto stop = std::chrono::steady_clock::now();
+    m.milliseconds.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+    if (!Same(found, expected[s][f])) ++m.changedResults;
   }
 }
 
@@ -76,11 +74,14 @@ std::vector<Measurement> MeasureScenario(std::vector<DetectorRun>& runs,
     expected.push_back(FirstPass(run, frames.at(run.kind), m));
     measurements.push_back(m);
   }
+  const size_t sequences = frames.begin()->second.frames.size();
+  size_t turn = 0;
   for (int round = 0; round < rounds; ++round)
-    for (size_t i = 0; i < runs.size(); ++i) {
-      const size_t r = (i + static_cast<size_t>(round)) % runs.size();
-      TimedPass(runs[r], frames.at(runs[r].kind), expected[r], measurements[r]);
-    }
+    for (size_t s = 0; s < sequences; ++s, ++turn)
+      for (size_t i = 0; i < runs.size(); ++i) {
+        const size_t r = (i + turn) % runs.size();
+        TimedSequence(runs[r], frames.at(runs[r].kind), s, expected[r], measurements[r]);
+      }
   return measurements;
 }
 

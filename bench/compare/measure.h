@@ -25,9 +25,10 @@ struct Measurement {
   double Percentile90() const;
 };
 
-// `rounds` timed passes; in each, the detectors take turns in a rotating order, each over all
-// frames (tracking detectors sequence by sequence, reset before each), so that a slow spell of
-// the machine does not fall on one detector only.
+// `rounds` timed passes over all sequences. The detectors take turns sequence by sequence, in
+// an order that rotates from one sequence to the next, each reset before and run through the
+// sequence's frames in order: a detector keeps its caches warm within a sequence, and a slow
+// spell of the machine falls on all of them alike.
 std::vector<Measurement> MeasureScenario(std::vector<DetectorRun>& runs,
                                          const std::map<MarkerKind, RenderedScenario>& frames,
                                          int rounds);

@@ -32,7 +32,7 @@ StageSettings SettingsFor(cv::Size size) {
 
 std::vector<int> Values(const CvSeq* seq) {
   std::vector<int> values(static_cast<size_t>(seq->total));
-  cvCvtSeqToArray(seq, values.data(), CV_WHOLE_SEQ);
+  if (!values.empty()) cvCvtSeqToArray(seq, values.data(), CV_WHOLE_SEQ);
   return values;
 }
 

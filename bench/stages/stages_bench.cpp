@@ -116,7 +116,8 @@ void Assembly(benchmark::State& state, const StageInputs& inputs) {
     cvClearSeq(quads);
     for (size_t i = 0; i < frame.large.size(); ++i) {
       cvClearSeq(pruned);
-      cvSeqPushMulti(pruned, frame.pruned[i].data(), static_cast<int>(frame.pruned[i].size()));
+      if (!frame.pruned[i].empty())
+        cvSeqPushMulti(pruned, frame.pruned[i].data(), static_cast<int>(frame.pruned[i].size()));
       FindQuads(frame.large[i], pruned, quads, imageSize);
     }
   });

@@ -3,11 +3,25 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+
+#include "common/quiet_stderr.h"
+
 namespace pemko::tools {
 
 namespace {
 
 const int kTextCodec = cv::VideoWriter::fourcc('a', 'n', 's', 'i');
+
+cv::Mat DecodeImage(const std::string& file) {
+  QuietStderr quiet;
+  return cv::imread(file, cv::IMREAD_COLOR);
+}
+
+bool ReadCaptureFrame(cv::VideoCapture& capture, cv::Mat& image) {
+  QuietStderr quiet;
+  return capture.read(image) && !image.empty();
+}
 
 // Captures may deliver grey or four-channel frames; the detector wants BGR.
 cv::Mat ToBgr(const cv::Mat& image) {
@@ -18,7 +32,7 @@ cv::Mat ToBgr(const cv::Mat& image) {
 }
 
 ReadResult ReadImage(const Input& input, const FrameHandler& onFrame) {
-  Frame frame{cv::imread(input.path, cv::IMREAD_COLOR), input.path, 0, 1, true};
+  Frame frame{DecodeImage(input.path), input.path, 0, 1, true, 0};
   return onFrame(frame) ? ReadResult::kDone : ReadResult::kStopped;
 }
 
@@ -31,12 +45,12 @@ ReadResult ReadFolder(const Input& input, const FrameHandler& onFrame, const Ski
       onSkip(file, "not an image");
       continue;
     }
-    cv::Mat image = cv::imread(file, cv::IMREAD_COLOR);
+    cv::Mat image = DecodeImage(file);
     if (image.empty()) {
       onSkip(file, "cannot decode image");
       continue;
     }
-    if (!onFrame(Frame{image, file, i, total, first})) return ReadResult::kStopped;
+    if (!onFrame(Frame{image, file, i, total, first, 0})) return ReadResult::kStopped;
     first = false;
   }
   return ReadResult::kDone;
@@ -46,9 +60,10 @@ ReadResult ReadCapture(cv::VideoCapture& capture, const std::string& file,
                        const FrameHandler& onFrame) {
   const double count = capture.get(cv::CAP_PROP_FRAME_COUNT);
   const long total = count > 0 ? static_cast<long>(count) : -1;
+  const double fps = std::max(capture.get(cv::CAP_PROP_FPS), 0.0);
   cv::Mat image;
-  for (long position = 0; capture.read(image) && !image.empty(); ++position) {
-    if (!onFrame(Frame{ToBgr(image), file, position, total, position == 0})) {
+  for (long position = 0; ReadCaptureFrame(capture, image); ++position) {
+    if (!onFrame(Frame{ToBgr(image), file, position, total, position == 0, fps})) {
       return ReadResult::kStopped;
     }
   }
@@ -58,6 +73,7 @@ ReadResult ReadCapture(cv::VideoCapture& capture, const std::string& file,
 }  // namespace
 
 bool OpenVideoFile(const std::string& path, cv::VideoCapture& capture) {
+  QuietStderr quiet;
   if (!capture.open(path, cv::CAP_FFMPEG)) return false;
   if (static_cast<int>(capture.get(cv::CAP_PROP_FOURCC)) != kTextCodec) return true;
   capture.release();
@@ -80,8 +96,15 @@ ReadResult ReadFrames(const Input& input, const FrameHandler& onFrame, const Ski
       return ReadCapture(capture, input.path, onFrame);
     }
     case InputKind::kCamera: {
-      cv::VideoCapture capture(input.camera);
-      if (!capture.isOpened()) {
+      cv::VideoCapture capture;
+      const bool opened = [&] {
+        QuietStderr quiet;
+        // V4L2 first, then GStreamer: the other backends probe USB and FireWire buses at length
+        // (and leak while doing so) before they give up.
+        return capture.open(input.camera, cv::CAP_V4L2) ||
+               capture.open(input.camera, cv::CAP_GSTREAMER);
+      }();
+      if (!opened) {
         error = "camera " + std::to_string(input.camera) + ": cannot open";
         return ReadResult::kFailed;
       }

@@ -18,6 +18,7 @@ struct Frame {
   long position;     // frame number in a video or camera stream, file number in a folder
   long total;        // frames (or files) of the input when known, else -1
   bool first;        // the first frame of its input
+  double fps;        // frame rate of a video or camera when known, else 0
 };
 
 // Opens a video file with FFmpeg. Its text demuxer turns any text file into a "video" of

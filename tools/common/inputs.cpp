@@ -1,6 +1,7 @@
 #include "common/inputs.h"
 
 #include "common/frame_reader.h"
+#include "common/quiet_stderr.h"
 
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -34,6 +35,7 @@ InputCheck Success(Input input) {
 }
 
 bool OpensAsVideo(const std::string& path) {
+  QuietStderr quiet;
   cv::VideoCapture capture;
   cv::Mat frame;
   return OpenVideoFile(path, capture) && capture.read(frame) && !frame.empty();
@@ -64,7 +66,11 @@ InputCheck CheckFile(const std::string& path) {
   Input input;
   input.path = path;
   if (cv::haveImageReader(path)) {
-    if (cv::imread(path, cv::IMREAD_COLOR).empty()) return Failure(path, "cannot decode image");
+    const bool decoded = [&] {
+      QuietStderr quiet;
+      return !cv::imread(path, cv::IMREAD_COLOR).empty();
+    }();
+    if (!decoded) return Failure(path, "cannot decode image");
     input.kind = InputKind::kImage;
     return Success(std::move(input));
   }

@@ -70,9 +70,16 @@ int main(int argc, char** argv) {
   long maxFrames = -1;
   app.add_option("inputs", paths, "Image files, folders of images or video files")->required();
   app.add_option("-l,--library", library, "The plug-in library")->capture_default_str();
-  app.add_option("-n,--max-frames", maxFrames, "Stop after this many frames (default: all)");
-  app.footer("Exit status: 0 on success, 1 when the library or an input cannot be used.");
-  CLI11_PARSE(app, argc, argv);
+  app.add_option("-n,--max-frames", maxFrames, "Stop after this many frames (default: all)")
+      ->check(CLI::PositiveNumber);
+  app.footer(
+      "Exit status: 0 on success, 1 when the library or an input cannot be used, 2 for a bad "
+      "command line.");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;
+  }
 
   pemko::tools::SilenceOpenCvLog();
   std::vector<Input> inputs;

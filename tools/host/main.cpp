@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/frame_reader.h"
-#include "common/inputs.h"
+#include "inputs/frame_reader.h"
+#include "inputs/inputs.h"
 #include "host/host_layout.h"
 #include "host/host_records.h"
 #include "host/plugin_library.h"

@@ -1,6 +1,6 @@
 // Frames of one input, in order, as 8-bit BGR images.
-#ifndef PEMKO_TOOLS_COMMON_FRAME_READER_H
-#define PEMKO_TOOLS_COMMON_FRAME_READER_H
+#ifndef PEMKO_TOOLS_INPUTS_FRAME_READER_H
+#define PEMKO_TOOLS_INPUTS_FRAME_READER_H
 
 #include <opencv2/core/mat.hpp>
 #include <opencv2/videoio.hpp>
@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "common/inputs.h"
+#include "inputs/inputs.h"
 
 namespace pemko::tools {
 
@@ -38,4 +38,4 @@ ReadResult ReadFrames(const Input& input, const FrameHandler& onFrame, const Ski
 
 }  // namespace pemko::tools
 
-#endif  // PEMKO_TOOLS_COMMON_FRAME_READER_H
+#endif  // PEMKO_TOOLS_INPUTS_FRAME_READER_H

@@ -1,7 +1,7 @@
 // Keeps codec libraries (libpng, FFmpeg) from writing to stderr while they probe or decode a
 // file: the tools report every failure themselves, in one line.
-#ifndef PEMKO_TOOLS_COMMON_QUIET_STDERR_H
-#define PEMKO_TOOLS_COMMON_QUIET_STDERR_H
+#ifndef PEMKO_TOOLS_INPUTS_QUIET_STDERR_H
+#define PEMKO_TOOLS_INPUTS_QUIET_STDERR_H
 
 namespace pemko::tools {
 
@@ -18,4 +18,4 @@ class QuietStderr {
 
 }  // namespace pemko::tools
 
-#endif  // PEMKO_TOOLS_COMMON_QUIET_STDERR_H
+#endif  // PEMKO_TOOLS_INPUTS_QUIET_STDERR_H

@@ -1,4 +1,4 @@
-#include "common/quiet_stderr.h"
+#include "inputs/quiet_stderr.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,11 +1,11 @@
-#include "common/frame_reader.h"
+#include "inputs/frame_reader.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 
-#include "common/quiet_stderr.h"
+#include "inputs/quiet_stderr.h"
 
 namespace pemko::tools {
 

@@ -1,7 +1,7 @@
-#include "common/inputs.h"
+#include "inputs/inputs.h"
 
-#include "common/frame_reader.h"
-#include "common/quiet_stderr.h"
+#include "inputs/frame_reader.h"
+#include "inputs/quiet_stderr.h"
 
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>

@@ -1,8 +1,8 @@
 // What the tools read: image files, folders of images, video files and cameras. Every path named
 // on the command line is checked before any frame is processed, so a bad one stops a run before
 // it has written anything.
-#ifndef PEMKO_TOOLS_COMMON_INPUTS_H
-#define PEMKO_TOOLS_COMMON_INPUTS_H
+#ifndef PEMKO_TOOLS_INPUTS_INPUTS_H
+#define PEMKO_TOOLS_INPUTS_INPUTS_H
 
 #include <string>
 #include <vector>
@@ -43,4 +43,4 @@ void SilenceOpenCvLog();
 
 }  // namespace pemko::tools
 
-#endif  // PEMKO_TOOLS_COMMON_INPUTS_H
+#endif  // PEMKO_TOOLS_INPUTS_INPUTS_H

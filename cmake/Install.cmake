@@ -17,5 +17,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/pemkoConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/pemkoConfig.cmake ${PROJECT_BINARY_DIR}/pemkoConfigVersion.cmake
   DESTINATION ${PEMKO_CMAKE_DIR})
 
+# The prefix is found relative to the .pc file, so an install moved with --prefix still works.
+file(RELATIVE_PATH PEMKO_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 configure_file(${PROJECT_SOURCE_DIR}/cmake/pemko.pc.in ${PROJECT_BINARY_DIR}/pemko.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/pemko.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,17 @@
+// Matrix headers of a detector's camera model over the detector's own arrays.
+#ifndef PEMKO_DETECTOR_CAMERA_MODEL_H
+#define PEMKO_DETECTOR_CAMERA_MODEL_H
+
+#include <opencv2/core/core_c.h>
+
+namespace pemko {
+
+// 3 x 3 CV_32FC1 over nine floats, row-major.
+inline CvMat CameraMatrixHeader(float* data) { return cvMat(3, 3, CV_32FC1, data); }
+
+// 1 x 4 CV_32FC1 over four floats.
+inline CvMat DistortionHeader(float* data) { return cvMat(1, 4, CV_32FC1, data); }
+
+}  // namespace pemko
+
+#endif  // PEMKO_DETECTOR_CAMERA_MODEL_H

@@ -1,0 +1,158 @@
+#include <opencv2/core/core_c.h>
+
+#include <algorithm>
+
+#include "detector/camera_model.h"
+#include "pemko.h"
+
+namespace pemko {
+
+namespace {
+
+// The rectified code image is nine cells wide and high: the code's 5 x 5 cells and a two-cell
+// frame around them.
+constexpr int kCodeImageCells = 9;
+constexpr int kDefaultCodeCellSize = 10;
+constexpr double kDefaultShortSegmentMergeAngle = 45.0;
+constexpr double kDefaultLongSegmentMergeAngle = 15.0;
+
+// The sizing constructor's thresholds for each whole multiple of 720 rows.
+constexpr double kMaxSegmentDeviationPer720Rows = 8.0;
+constexpr double kShortSegmentLengthPer720Rows = 16.0;
+constexpr double kMinQuadAreaPer720Rows = 3200.0;
+constexpr double kMinQuadEdgeLengthPer720Rows = 56.0;
+
+double WholeMultiplesOf720Rows(int height) { return static_cast<double>(height / 720); }
+
+}  // namespace
+
+Detector::Detector()
+    : maxSegmentDeviation(0.0),
+      shortSegmentLength(0.0),
+      shortSegmentMergeAngle(kDefaultShortSegmentMergeAngle),
+      longSegmentMergeAngle(kDefaultLongSegmentMergeAngle),
+      codeCellSize(kDefaultCodeCellSize),
+      cameraMatrixData(),
+      distortionCoeffsData(),
+      imageSize(cvPoint(0, 0)),
+      grayImage(nullptr),
+      binaryImage(nullptr),
+      storage(nullptr),
+      codeImage(nullptr) {
+  // No camera model yet: zeros, under headers that already point at this detector's arrays.
+  cameraMatrix = CameraMatrixHeader(cameraMatrixData);
+  distortionCoeffs = DistortionHeader(distortionCoeffsData);
+  storage = cvCreateMemStorage(0);
+  CreateCodeImage(codeCellSize);
+}
+
+Detector::Detector(int width, int height, double fov)
+    : Detector(width, height, fov, kMinQuadAreaPer720Rows * WholeMultiplesOf720Rows(height),
+               kMinQuadEdgeLengthPer720Rows * WholeMultiplesOf720Rows(height),
+               kMaxSegmentDeviationPer720Rows * WholeMultiplesOf720Rows(height),
+               kShortSegmentLengthPer720Rows * WholeMultiplesOf720Rows(height),
+               kDefaultCodeCellSize, kDefaultShortSegmentMergeAngle,
+               kDefaultLongSegmentMergeAngle) {}
+
+Detector::Detector(int width, int height, double fov, double minQuadArea, double minQuadEdgeLength,
+                   double maxSegmentDeviation, double shortSegmentLength, int codeCellSize,
+                   double shortSegmentMergeAngle, double longSegmentMergeAngle)
+    : maxSegmentDeviation(maxSegmentDeviation),
+      shortSegmentLength(shortSegmentLength),
+      shortSegmentMergeAngle(shortSegmentMergeAngle),
+      longSegmentMergeAngle(longSegmentMergeAngle),
+      codeCellSize(codeCellSize),
+      cameraMatrixData(),
+      distortionCoeffsData(),
+      imageSize(cvPoint(width, height)),
+      grayImage(nullptr),
+      binaryImage(nullptr),
+      storage(nullptr),
+      codeImage(nullptr) {
+  Quad::minQuadArea = minQuadArea;
+  Quad::minQuadEdgeLength = minQuadEdgeLength;
+  SetCameraMatrix(width, height, fov);
+  storage = cvCreateMemStorage(0);
+  CreateWorkingImages(width, height);
+  CreateCodeImage(codeCellSize);
+}
+
+// The copy owns fresh images and storage of the same sizes; their pixels are rewritten by every
+// detection call, so nothing of the source's is carried over but the markers.
+Detector::Detector(const Detector& other)
+    : markers(other.markers),
+      maxSegmentDeviation(other.maxSegmentDeviation),
+      shortSegmentLength(other.shortSegmentLength),
+      shortSegmentMergeAngle(other.shortSegmentMergeAngle),
+      longSegmentMergeAngle(other.longSegmentMergeAngle),
+      codeCellSize(other.codeCellSize),
+      imageSize(other.imageSize),
+      grayImage(nullptr),
+      binaryImage(nullptr),
+      storage(nullptr),
+      codeImage(nullptr) {
+  std::copy(other.cameraMatrixData, other.cameraMatrixData + 9, cameraMatrixData);
+  std::copy(other.distortionCoeffsData, other.distortionCoeffsData + 4, distortionCoeffsData);
+  cameraMatrix = CameraMatrixHeader(cameraMatrixData);
+  distortionCoeffs = DistortionHeader(distortionCoeffsData);
+  storage = cvCreateMemStorage(0);
+  if (other.grayImage) CreateWorkingImages(other.grayImage->cols, other.grayImage->rows);
+  CreateCodeImage(codeCellSize);
+}
+
+Detector& Detector::operator=(const Detector& other) {
+  if (this == &other) return *this;
+  markers = other.markers;
+  maxSegmentDeviation = other.maxSegmentDeviation;
+  shortSegmentLength = other.shortSegmentLength;
+  shortSegmentMergeAngle = other.shortSegmentMergeAngle;
+  longSegmentMergeAngle = other.longSegmentMergeAngle;
+  codeCellSize = other.codeCellSize;
+  std::copy(other.cameraMatrixData, other.cameraMatrixData + 9, cameraMatrixData);
+  std::copy(other.distortionCoeffsData, other.distortionCoeffsData + 4, distortionCoeffsData);
+  imageSize = other.imageSize;
+  // The own storage stays: it is empty between detection calls and of the same default size.
+  ReleaseImages();
+  if (other.grayImage) CreateWorkingImages(other.grayImage->cols, other.grayImage->rows);
+  CreateCodeImage(codeCellSize);
+  return *this;
+}
+
+Detector::~Detector() {
+  cvReleaseMemStorage(&storage);
+  ReleaseImages();
+}
+
+unsigned int Detector::GetCountOfMarkersFound() const {
+  return static_cast<unsigned int>(markers.size());
+}
+
+const Marker& Detector::GetMarker(unsigned int i) const { return markers[i]; }
+
+const std::vector<Marker>* Detector::GetAllMarkers() const { return &markers; }
+
+void Detector::CreateWorkingImages(int width, int height) {
+  if (grayImage) cvReleaseMat(&grayImage);
+  grayImage = cvCreateMat(height, width, CV_8UC1);
+  if (binaryImage) cvReleaseMat(&binaryImage);
+  binaryImage = cvCreateMat(height, width, CV_8UC1);
+}
+
+void Detector::CreateCodeImage(int cellSize) {
+  const int side = kCodeImageCells * cellSize;
+  if (codeImage) cvReleaseImage(&codeImage);
+  codeImage = cvCreateImage(cvSize(side, side), IPL_DEPTH_8U, 1);
+  const float s = static_cast<float>(side);
+  codeCorners[0] = cvPoint2D32f(0, 0);
+  codeCorners[1] = cvPoint2D32f(s, 0);
+  codeCorners[2] = cvPoint2D32f(s, s);
+  codeCorners[3] = cvPoint2D32f(0, s);
+}
+
+void Detector::ReleaseImages() {
+  if (grayImage) cvReleaseMat(&grayImage);
+  if (binaryImage) cvReleaseMat(&binaryImage);
+  if (codeImage) cvReleaseImage(&codeImage);
+}
+
+}  // namespace pemko

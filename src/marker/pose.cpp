@@ -1,0 +1,32 @@
+#include "marker/pose.h"
+
+#include <opencv2/calib3d.hpp>
+#include <opencv2/core.hpp>
+
+#include "marker/model_points.h"
+
+namespace pemko {
+
+void SolveMarkerPose(const CvMat* imagePoints, const CvMat* cameraMatrix,
+                     const CvMat* distortionCoeffs, CvMat* rotationVector, CvMat* translationVector,
+                     bool useGuess) {
+  // Headers over the marker's matrices: the solver writes its result into them in place.
+  cv::Mat rotation = cv::cvarrToMat(rotationVector);
+  cv::Mat translation = cv::cvarrToMat(translationVector);
+  cv::solvePnP(cv::cvarrToMat(&markerObjectPoints), cv::cvarrToMat(imagePoints),
+               cv::cvarrToMat(cameraMatrix), cv::cvarrToMat(distortionCoeffs), rotation,
+               translation, useGuess, cv::SOLVEPNP_ITERATIVE);
+}
+
+bool IsUpright(const CvMat* rotationVector, const CvMat* translationVector,
+               const CvMat* cameraMatrix, const CvMat* distortionCoeffs) {
+  CvPoint2D32f projected[2];
+  CvMat projectedHeader = cvMat(2, 1, CV_32FC2, projected);
+  cv::Mat projectedMat = cv::cvarrToMat(&projectedHeader);
+  cv::projectPoints(cv::cvarrToMat(&uprightCheckPoints), cv::cvarrToMat(rotationVector),
+                    cv::cvarrToMat(translationVector), cv::cvarrToMat(cameraMatrix),
+                    cv::cvarrToMat(distortionCoeffs), projectedMat);
+  return projected[0].y > projected[1].y;
+}
+
+}  // namespace pemko

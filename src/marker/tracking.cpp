@@ -1,0 +1,54 @@
+#include "marker/marker_state.h"
+#include "marker/pose.h"
+#include "pemko.h"
+
+namespace pemko {
+
+namespace {
+
+// Larger than any corner-distance sum of finite, sensible coordinates.
+constexpr double kNoMatch = 1e10;
+
+}  // namespace
+
+// Only the four cyclic correspondences are tried, so the marker's own corner order, and with it
+// its orientation and id, survives whichever corner the quad starts from.
+double Marker::MinimalRelativeDistToQuad(const Quad& quad, int& rotation) const {
+  double best = kNoMatch;
+  for (int shift = 0; shift < 4; ++shift) {
+    double sum = 0.0;
+    for (int j = 0; j < 4; ++j) {
+      sum += euclideanDistance(&corners[j], &quad.GetCorner((shift + j) % 4)->point);
+    }
+    if (sum < best) {
+      best = sum;
+      rotation = shift;
+    }
+  }
+  return best / quad.GetQuality()->supportedPerimeter;
+}
+
+// A distance that is not a number fails both comparisons, so such a quad is refused.
+bool Marker::TryUpdateState(const Quad& quad, double keepThreshold, double updateThreshold,
+                            const CvMat* cameraMatrix, const CvMat* distortionCoeffs) {
+  int rotation = -1;
+  const double distance = MinimalRelativeDistToQuad(quad, rotation);
+  if (distance < keepThreshold) {
+    relativeDist = distance;
+    state = kMarkerKept;
+    return true;
+  }
+  if (!(distance < updateThreshold) || rotation < 0) return false;
+
+  for (int j = 0; j < 4; ++j) corners[j] = quad.GetCorner((rotation + j) % 4)->point;
+  // The previous pose steers the solve, so a marker that moved a little keeps its side of the
+  // face-on ambiguity without the upright test and retries of construction.
+  CvMat imagePoints = cvMat(4, 1, CV_32FC2, corners);
+  SolveMarkerPose(&imagePoints, cameraMatrix, distortionCoeffs, rotationVector, translationVector,
+                  true);
+  relativeDist = distance;
+  state = kMarkerUpdated;
+  return true;
+}
+
+}  // namespace pemko

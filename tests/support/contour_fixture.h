@@ -54,6 +54,20 @@ class ContourFixture {
     return seq;
   }
 
+  // As MakeContour, but spread over sequence blocks of at most `blockPoints` points, as long
+  // contours that cross a storage block are.
+  CvSeq* MakeFragmentedContour(const std::vector<CvPoint>& points, int blockPoints) {
+    CvSeq* seq = cvCreateSeq(CV_SEQ_ELTYPE_POINT | CV_SEQ_KIND_CURVE | CV_SEQ_FLAG_CLOSED,
+                             sizeof(CvContour), sizeof(CvPoint), storage_);
+    cvSetSeqBlockSize(seq, blockPoints);
+    for (const CvPoint& p : points) {
+      cvSeqPush(seq, &p);
+      // Taking storage right behind the block keeps the sequence from growing it in place.
+      cvMemStorageAlloc(storage_, 16);
+    }
+    return seq;
+  }
+
   CvSeq* NewIntSeq() { return cvCreateSeq(0, sizeof(CvSeq), sizeof(int), storage_); }
 
   CvSeq* MakeIntSeq(const std::vector<int>& values) {

@@ -1,0 +1,112 @@
+// Least-squares lines through runs of contour points.
+//
+// A run [s, e) is read with the index rules of cvGetSeqElem: each index is first reduced to the
+// remainder of its division by n, which keeps its sign; the run holds L = e - s points (plus n if
+// that is negative), and a negative position counts back from the end. For indices in 0 .. n - 1
+// this is the forward run from s up to but excluding e, wrapping past n - 1; equal indices give
+// an empty run, never the whole contour.
+#include <opencv2/imgproc/imgproc_c.h>
+
+#include <vector>
+
+#include "geometry/line_fitting.h"
+#include "pemko.h"
+
+namespace pemko {
+namespace detail {
+namespace {
+
+struct Run {
+  int start;   // position of the first point, 0 .. n - 1
+  int length;  // may be negative for indices of mixed sign more than n apart
+};
+
+int Position(int reducedIndex, int n) { return reducedIndex < 0 ? reducedIndex + n : reducedIndex; }
+
+Run MakeRun(int s, int e, int n) {
+  s %= n;
+  e %= n;
+  const int length = e - s;
+  return {Position(s, n), length < 0 ? length + n : length};
+}
+
+int EndPosition(int e, int n) { return Position(e % n, n); }
+
+CvPoint2D32f ToFloat(const CvPoint& p) {
+  return cvPoint2D32f(static_cast<float>(p.x), static_cast<float>(p.y));
+}
+
+// Writes the run's points from `out` on, in contour order; returns the position after them.
+CvPoint2D32f* CopyRun(const ContourPoints& points, const Run& run, CvPoint2D32f* out) {
+  int position = run.start;
+  for (int i = 0; i < run.length; ++i) {
+    *out++ = ToFloat(points[position]);
+    if (++position == points.size()) position = 0;
+  }
+  return out;
+}
+
+// The point matrix of a fit, a header over a buffer kept across calls.
+CvPoint2D32f* PointBuffer(int count) {
+  thread_local std::vector<CvPoint2D32f> buffer;
+  if (buffer.size() < static_cast<size_t>(count)) buffer.resize(static_cast<size_t>(count));
+  return buffer.data();
+}
+
+void Fit(CvPoint2D32f* data, int count, float* line) {
+  CvMat matrix = cvMat(1, count, CV_32FC2, data);
+  cvFitLine(&matrix, CV_DIST_L2, 0, 0.01, 0.01, line);
+}
+
+}  // namespace
+
+void FitLineToRun(const ContourPoints& points, int s, int e, float* line) {
+  const int n = points.size();
+  const Run run = MakeRun(s, e, n);
+  if (run.length >= 2) {
+    CvPoint2D32f* data = PointBuffer(run.length);
+    CopyRun(points, run, data);
+    Fit(data, run.length, line);
+    return;
+  }
+  // Too short for a fit of its own: the line through the run's start and its end.
+  CvPoint2D32f* data = PointBuffer(2);
+  data[0] = ToFloat(points[run.start]);
+  data[1] = ToFloat(points[EndPosition(e, n)]);
+  Fit(data, 2, line);
+}
+
+void FitLineToTwoRuns(const ContourPoints& points, int s1, int e1, int s2, int e2, float* line) {
+  const int n = points.size();
+  const Run first = MakeRun(s1, e1, n);
+  const Run second = MakeRun(s2, e2, n);
+  if (first.length + second.length >= 4) {
+    // A run of negative length adds no points.
+    const Run runs[2] = {{first.start, first.length > 0 ? first.length : 0},
+                         {second.start, second.length > 0 ? second.length : 0}};
+    const int count = runs[0].length + runs[1].length;
+    CvPoint2D32f* data = PointBuffer(count);
+    CopyRun(points, runs[1], CopyRun(points, runs[0], data));
+    Fit(data, count, line);
+    return;
+  }
+  // Too short together: the line through the two runs' first points, each taken twice.
+  CvPoint2D32f* data = PointBuffer(4);
+  data[0] = data[1] = ToFloat(points[first.start]);
+  data[2] = data[3] = ToFloat(points[second.start]);
+  Fit(data, 4, line);
+}
+
+}  // namespace detail
+
+void FitLineToSegment(const CvSeq* contour, int s, int e, float* line) {
+  thread_local std::vector<CvPoint> scratch;
+  detail::FitLineToRun(detail::ContourPoints(contour, scratch), s, e, line);
+}
+
+void FitLineToTwoSegments(const CvSeq* contour, int s1, int e1, int s2, int e2, float* line) {
+  thread_local std::vector<CvPoint> scratch;
+  detail::FitLineToTwoRuns(detail::ContourPoints(contour, scratch), s1, e1, s2, e2, line);
+}
+
+}  // namespace pemko

@@ -1,0 +1,104 @@
+#include "common/atomic_file.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+namespace pemko::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Describe(const fs::path& path, int error) {
+  return "cannot write " + path.string() + ": " + std::strerror(error);
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  errno = 0;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return ::fsync(fd) == 0;
+}
+
+}  // namespace
+
+bool EnsureDirectory(const fs::path& directory, std::string& error) {
+  std::error_code code;
+  fs::create_directories(directory, code);
+  if (!code && fs::is_directory(directory, code)) return true;
+  error = "cannot use " + directory.string() + " as output directory: " +
+          (code ? code.message() : std::string("not a directory"));
+  return false;
+}
+
+TemporaryFile::TemporaryFile(fs::path target) : target_(std::move(target)) {}
+
+TemporaryFile::~TemporaryFile() {
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+bool TemporaryFile::Create(std::string& error) {
+  // A hidden name in the target's directory, so that the rename never crosses file systems.
+  const std::string extension = target_.extension().string();
+  const fs::path pattern =
+      target_.parent_path() / ("." + target_.stem().string() + ".tmp-XXXXXX" + extension);
+  const std::string patternText = pattern.string();
+  std::vector<char> name(patternText.begin(), patternText.end());
+  name.push_back('\0');
+  const int fd = ::mkstemps(name.data(), static_cast<int>(extension.size()));
+  if (fd < 0) {
+    error = Describe(target_, errno);
+    return false;
+  }
+  temporary_ = name.data();
+  // mkstemps makes the file readable by its owner only; give it the mode a new file gets.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  const bool usable = ::fchmod(fd, 0666 & ~mask) == 0;
+  const int failure = errno;
+  ::close(fd);
+  if (!usable) {
+    error = Describe(target_, failure);
+    return false;
+  }
+  return true;
+}
+
+bool TemporaryFile::Commit(std::string& error) {
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    error = Describe(target_, errno);
+    return false;
+  }
+  temporary_.clear();
+  return true;
+}
+
+bool WriteFileAtomically(const fs::path& path, const std::string& bytes, std::string& error) {
+  TemporaryFile file(path);
+  if (!file.Create(error)) return false;
+  const int fd = ::open(file.Path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) {
+    error = Describe(path, errno);
+    return false;
+  }
+  int failure = WriteAll(fd, bytes) ? 0 : (errno != 0 ? errno : EIO);
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure != 0) {
+    error = Describe(path, failure);
+    return false;
+  }
+  return file.Commit(error);
+}
+
+}  // namespace pemko::tools

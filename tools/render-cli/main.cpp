@@ -1,0 +1,184 @@
+// pemko-render: frames of markers with exact ground truth, as PNG files (and optionally a
+// video) and a JSON file of the truth of every frame.
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/videoio.hpp>
+
+#include "common/atomic_file.h"
+#include "common/cli.h"
+#include "render-cli/render_options.h"
+#include "render-cli/scene_source.h"
+#include "render/background.h"
+#include "render/frame.h"
+#include "render/json.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using pemko::tools::Fail;
+using pemko::tools::RenderOptions;
+namespace render = pemko::render;
+
+const char kTool[] = "pemko-render";
+
+render::BackgroundSpec BackgroundOf(const RenderOptions& options) {
+  render::BackgroundSpec spec;
+  spec.grey = options.grey;
+  spec.seed = options.seed;
+  if (!options.background.empty()) {
+    spec.kind = render::BackgroundSpec::Kind::Photo;
+    spec.photo = options.background;
+  } else if (options.clutter) {
+    spec.kind = render::BackgroundSpec::Kind::Clutter;
+  }
+  return spec;
+}
+
+render::MarkerStyle StyleOf(const RenderOptions& options) {
+  render::MarkerStyle style;
+  style.ink = options.ink;
+  style.paper = options.paper;
+  style.patch = options.paper;
+  style.marginCells = options.margin;
+  return style;
+}
+
+render::Degradations DegradationsOf(const RenderOptions& options, int frame) {
+  render::Degradations d;
+  d.gradientStrength = options.gradient;
+  d.gradientAngle = options.gradientAngle;
+  d.blurSigma = options.blur;
+  d.noiseSigma = options.noise;
+  // Fresh noise in every frame, the same for the same seed.
+  d.noiseSeed =
+      (static_cast<std::uint64_t>(options.seed) << 32) | static_cast<std::uint32_t>(frame);
+  return d;
+}
+
+std::string FrameName(const RenderOptions& options, int frame) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%04d", frame);
+  return options.prefix + "-" + number + ".png";
+}
+
+json Header(const render::Camera& camera, const RenderOptions& options) {
+  const render::MarkerStyle style = StyleOf(options);
+  return {{"camera", camera},
+          {"style", {{"ink", style.ink}, {"paper", style.paper}, {"margin", style.marginCells}}},
+          {"degradations",
+           {{"gradient", options.gradient},
+            {"gradientAngle", options.gradientAngle},
+            {"blur", options.blur},
+            {"noise", options.noise},
+            {"seed", options.seed}}},
+          {"frames", json::array()}};
+}
+
+// Indented, but one line a frame.
+std::string TruthText(const json& truth) {
+  std::string text = "{\n";
+  for (const auto& [key, value] : truth.items()) {
+    if (key == "frames") continue;
+    text += " " + json(key).dump() + ": " + value.dump() + ",\n";
+  }
+  text += " \"frames\": [";
+  const json& frames = truth.at("frames");
+  for (size_t i = 0; i < frames.size(); ++i) {
+    text += (i == 0 ? "\n  " : ",\n  ") + frames[i].dump();
+  }
+  return text + "\n ]\n}\n";
+}
+
+// Opens the video under a temporary name; the caller commits it once every frame is in.
+bool OpenVideo(const fs::path& path, const render::Camera& camera, double fps,
+               pemko::tools::TemporaryFile& file, cv::VideoWriter& writer, std::string& error) {
+  const std::string extension = path.extension().string();
+  int fourcc = 0;
+  if (extension == ".avi") fourcc = cv::VideoWriter::fourcc('M', 'J', 'P', 'G');
+  if (extension == ".mp4") fourcc = cv::VideoWriter::fourcc('m', 'p', '4', 'v');
+  if (fourcc == 0) {
+    error = "--video wants a name ending in .avi or .mp4";
+    return false;
+  }
+  if (!file.Create(error)) return false;
+  if (!writer.open(file.Path().string(), fourcc, fps, camera.Size())) {
+    error = "cannot write a " + extension + " video (no encoder for it)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RenderOptions options;
+  CLI::App app("Renders frames of pemko markers with exact ground truth.", kTool);
+  pemko::tools::AddRenderOptions(app, options);
+  if (const auto exit = pemko::tools::ParseCommandLine(app, argc, argv)) return *exit;
+  if (options.prefix.empty() || options.prefix.find('/') != std::string::npos) {
+    return Fail(kTool, "--prefix must be a plain, non-empty file name part");
+  }
+  if (!options.video.empty() && fs::path(options.video).has_parent_path()) {
+    return Fail(kTool, "--video takes a file name, written into the output directory");
+  }
+
+  render::Camera camera;
+  std::vector<render::Scene> scenes;
+  std::string error;
+  try {
+    if (!pemko::tools::CameraFor(options, app, camera, error) ||
+        !pemko::tools::BuildScenes(options, camera, scenes, error)) {
+      return Fail(kTool, error);
+    }
+  } catch (const json::exception& e) {
+    return Fail(kTool, options.scene + ": " + e.what());
+  }
+  const cv::Mat background = render::MakeBackground(camera.Size(), BackgroundOf(options));
+  if (background.empty()) return Fail(kTool, "cannot read " + options.background + " as an image");
+
+  const fs::path dir(options.out);
+  if (!pemko::tools::EnsureDirectory(dir, error)) return Fail(kTool, error);
+  std::optional<pemko::tools::TemporaryFile> videoFile;
+  cv::VideoWriter video;
+  if (!options.video.empty()) {
+    videoFile.emplace(dir / options.video);
+    if (!OpenVideo(dir / options.video, camera, options.fps, *videoFile, video, error)) {
+      return Fail(kTool, error);
+    }
+  }
+
+  json truth = Header(camera, options);
+  const render::MarkerStyle style = StyleOf(options);
+  for (int i = 0; i < static_cast<int>(scenes.size()); ++i) {
+    const render::Frame frame =
+        render::RenderFrame(camera, background, scenes[i], style, DegradationsOf(options, i));
+    json entry = frame.truth;
+    entry["index"] = i;
+    if (!options.noPng) {
+      std::vector<uchar> png;
+      cv::imencode(".png", frame.image, png);
+      const std::string name = FrameName(options, i);
+      if (!pemko::tools::WriteFileAtomically(dir / name, std::string(png.begin(), png.end()),
+                                              error)) {
+        return Fail(kTool, error);
+      }
+      entry["image"] = name;
+    }
+    if (video.isOpened()) video.write(frame.image);
+    truth["frames"].push_back(entry);
+  }
+  if (video.isOpened()) {
+    video.release();
+    if (!videoFile->Commit(error)) return Fail(kTool, error);
+  }
+  if (!pemko::tools::WriteFileAtomically(dir / "truth.json", TruthText(truth), error)) {
+    return Fail(kTool, error);
+  }
+  return 0;
+}

@@ -1,0 +1,86 @@
+#include "render/background.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace pemko::render {
+
+cv::Mat GreyBackground(const cv::Size& size, double level) {
+  return cv::Mat(size, CV_32FC3, cv::Scalar::all(level));
+}
+
+cv::Mat ClutterBackground(const cv::Size& size, std::uint32_t seed) {
+  cv::RNG rng(seed);
+  // Low-frequency colour: a coarse random grid, smoothly enlarged.
+  const cv::Size coarse(std::max(2, size.width / 48), std::max(2, size.height / 48));
+  cv::Mat grid(coarse, CV_32FC3);
+  rng.fill(grid, cv::RNG::UNIFORM, cv::Scalar::all(50), cv::Scalar::all(205));
+  cv::Mat clutter;
+  cv::resize(grid, clutter, size, 0, 0, cv::INTER_CUBIC);
+
+  const int shapes = 6 + static_cast<int>(rng.uniform(0, 8));
+  const double scale = std::min(size.width, size.height);
+  for (int i = 0; i < shapes; ++i) {
+    const cv::Scalar colour(rng.uniform(40.0, 215.0), rng.uniform(40.0, 215.0),
+                            rng.uniform(40.0, 215.0));
+    const cv::Point2f centre(rng.uniform(0.0f, static_cast<float>(size.width)),
+                             rng.uniform(0.0f, static_cast<float>(size.height)));
+    const cv::Size2f extent(static_cast<float>(rng.uniform(0.05, 0.3) * scale),
+                            static_cast<float>(rng.uniform(0.02, 0.2) * scale));
+    const float angle = rng.uniform(0.0f, 180.0f);
+    if (rng.uniform(0, 2) == 0) {
+      cv::ellipse(clutter, cv::RotatedRect(centre, extent, angle), colour, cv::FILLED,
+                  cv::LINE_AA);
+    } else {
+      cv::Point2f vertices[4];
+      cv::RotatedRect(centre, extent, angle).points(vertices);
+      std::vector<cv::Point> polygon;
+      for (const cv::Point2f& v : vertices) polygon.emplace_back(cv::Point(v));
+      cv::fillConvexPoly(clutter, polygon, colour, cv::LINE_AA);
+    }
+  }
+  cv::GaussianBlur(clutter, clutter, cv::Size(), 1.5);
+  // Halfway to grey: colourful, not garish.
+  cv::Mat grey, grey3;
+  cv::cvtColor(clutter, grey, cv::COLOR_BGR2GRAY);
+  cv::cvtColor(grey, grey3, cv::COLOR_GRAY2BGR);
+  cv::addWeighted(clutter, 0.5, grey3, 0.5, 0, clutter);
+  return clutter;
+}
+
+cv::Mat CoverFrame(const cv::Mat& picture, const cv::Size& size) {
+  const double scale = std::max(static_cast<double>(size.width) / picture.cols,
+                                static_cast<double>(size.height) / picture.rows);
+  const cv::Size scaled(std::max(size.width, static_cast<int>(std::ceil(picture.cols * scale))),
+                        std::max(size.height, static_cast<int>(std::ceil(picture.rows * scale))));
+  cv::Mat resized;
+  cv::resize(picture, resized, scaled, 0, 0, scale < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+  const cv::Rect crop((scaled.width - size.width) / 2, (scaled.height - size.height) / 2,
+                      size.width, size.height);
+  cv::Mat frame;
+  resized(crop).convertTo(frame, CV_32F);
+  return frame;
+}
+
+cv::Mat PhotoBackground(const cv::Size& size, const std::string& path) {
+  const cv::Mat picture = cv::imread(path, cv::IMREAD_COLOR);
+  if (picture.empty()) return {};
+  return CoverFrame(picture, size);
+}
+
+cv::Mat MakeBackground(const cv::Size& size, const BackgroundSpec& spec) {
+  switch (spec.kind) {
+    case BackgroundSpec::Kind::Clutter:
+      return ClutterBackground(size, spec.seed);
+    case BackgroundSpec::Kind::Photo:
+      return PhotoBackground(size, spec.photo);
+    case BackgroundSpec::Kind::Grey:
+      break;
+  }
+  return GreyBackground(size, spec.grey);
+}
+
+}  // namespace pemko::render

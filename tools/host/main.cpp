@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "inputs/frame_reader.h"
-#include "inputs/inputs.h"
+#include "common/cli.h"
 #include "host/host_layout.h"
 #include "host/host_records.h"
 #include "host/plugin_library.h"
+#include "inputs/frame_reader.h"
+#include "inputs/inputs.h"
 
 namespace {
 
@@ -22,23 +23,32 @@ namespace fs = std::filesystem;
 using pemko::tools::Frame;
 using pemko::tools::Input;
 
-constexpr const char* kTool = "pemko-host";
+const char kTool[] = "pemko-host";
 
-// The library next to the build of this executable (PEMKO_HOST_LIBRARY is relative to the
-// executable's folder).
+// The library of the build this executable belongs to, or, once installed, the one installed
+// beside it; both paths are relative to the executable's folder. Without either, the loader's
+// search path decides.
 std::string DefaultLibrary() {
   std::error_code error;
   const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (error) return PEMKO_HOST_LIBRARY;
-  return (self.parent_path() / PEMKO_HOST_LIBRARY).lexically_normal().string();
+  if (!error) {
+    for (const char* relative : {PEMKO_HOST_BUILD_LIBRARY, PEMKO_HOST_INSTALLED_LIBRARY}) {
+      const fs::path candidate = (self.parent_path() / relative).lexically_normal();
+      if (fs::exists(candidate, error)) return candidate.string();
+    }
+  }
+  return fs::path(PEMKO_HOST_INSTALLED_LIBRARY).filename().string();
 }
 
-void Fail(const std::string& message) { std::cerr << kTool << ": " << message << '\n'; }
-
-std::string FrameName(const Frame& frame) {
-  if (frame.file.empty()) return "camera frame " + std::to_string(frame.position);
-  if (frame.total == 1) return frame.file;
-  return frame.file + " #" + std::to_string(frame.position);
+std::string FrameName(const Input& input, const Frame& frame) {
+  switch (input.kind) {
+    case pemko::tools::InputKind::kVideo:
+      return frame.file + " #" + std::to_string(frame.position);
+    case pemko::tools::InputKind::kCamera:
+      return "camera " + std::to_string(input.camera) + " #" + std::to_string(frame.position);
+    default:
+      return frame.file;
+  }
 }
 
 void PrintRecords(const std::string& name, const cv::Size& size,
@@ -60,11 +70,12 @@ void PrintRecords(const std::string& name, const cv::Size& size,
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{
+  CLI::App app(
       "Loads the pemko plug-in with dlopen and calls its entry points like a plug-in host: init "
       "with each new frame size, process once per frame. Prints, per frame, every record that "
       "holds a marker: its id (element 15) and the rows of its model-view matrix, rotation | "
-      "translation (translation in fifths of the marker side, OpenCV camera axes)."};
+      "translation (translation in fifths of the marker side, OpenCV camera axes).",
+      kTool);
   std::string library = DefaultLibrary();
   std::vector<std::string> paths;
   long maxFrames = -1;
@@ -75,33 +86,24 @@ int main(int argc, char** argv) {
   app.footer(
       "Exit status: 0 on success, 1 when the library or an input cannot be used, 2 for a bad "
       "command line.");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : 2;
-  }
+  if (const auto exit = pemko::tools::ParseCommandLine(app, argc, argv)) return *exit;
 
   pemko::tools::SilenceOpenCvLog();
   std::vector<Input> inputs;
   for (const std::string& path : paths) {
     const auto check = pemko::tools::CheckPath(path);
-    if (!check.ok) {
-      Fail(check.error);
-      return 1;
-    }
+    if (!check.ok) return pemko::tools::Fail(kTool, check.error);
     inputs.push_back(check.input);
   }
 
   pemko::host::PluginLibrary plugin;
   std::string error;
-  if (!plugin.Load(library, error)) {
-    Fail(error);
-    return 1;
-  }
+  if (!plugin.Load(library, error)) return pemko::tools::Fail(kTool, error);
 
   cv::Size initialised;
   long frames = 0;
   pemko::host::OutputBuffer out;
+  const Input* current = nullptr;
   const auto onFrame = [&](const Frame& frame) {
     if (frame.image.size() != initialised) {
       plugin.Init(frame.image.cols, frame.image.rows);
@@ -109,18 +111,16 @@ int main(int argc, char** argv) {
     }
     const auto host = pemko::host::HostFrameBuffer::FromImage(frame.image);
     plugin.Process(host.data(), out.data());
-    PrintRecords(FrameName(frame), initialised, out);
+    PrintRecords(FrameName(*current, frame), initialised, out);
     return maxFrames < 0 || ++frames < maxFrames;
   };
   const auto onSkip = [](const std::string& file, const std::string& reason) {
-    Fail("skipped '" + file + "': " + reason);
+    std::cerr << kTool << ": skipped '" << file << "': " << reason << '\n';
   };
   for (const Input& input : inputs) {
+    current = &input;
     const auto result = pemko::tools::ReadFrames(input, onFrame, onSkip, error);
-    if (result == pemko::tools::ReadResult::kFailed) {
-      Fail(error);
-      return 1;
-    }
+    if (result == pemko::tools::ReadResult::kFailed) return pemko::tools::Fail(kTool, error);
     if (result == pemko::tools::ReadResult::kStopped) break;
   }
   return 0;

@@ -24,6 +24,7 @@ struct FrameSize {
   bool operator==(const FrameSize& other) const {
     return width == other.width && height == other.height;
   }
+  bool operator!=(const FrameSize& other) const { return !(*this == other); }
 };
 
 struct HostState {
@@ -62,7 +63,7 @@ void ProcessHostFrame(const void* pixels, void* out) {
   if (!state.sized || pixels == nullptr) return;
   // The markers of a frame of another size are no guide to this one: the first frame after a
   // re-targeting is detected without tracking.
-  const bool retargeted = !state.configured || !(state.configuredSize == state.frameSize);
+  const bool retargeted = !state.configured || state.configuredSize != state.frameSize;
   if (retargeted) ConfigureDetector(state.frameSize);
   IplImage* image = state.frame.Convert(pixels, state.frameSize.width, state.frameSize.height);
   if (retargeted) {

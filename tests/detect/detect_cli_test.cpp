@@ -38,7 +38,7 @@ cv::Mat Picture(cv::Size size, int seed) {
 class DetectCliTest : public testing::Test {
  public:
   ProcessResult Run(const std::vector<std::string>& args,
-                 const std::vector<std::string>& environment = {}) const {
+                    const std::vector<std::string>& environment = {}) const {
     return RunProcess(PEMKO_DETECT_TOOL, args, logs.path(), environment);
   }
 
@@ -178,13 +178,19 @@ INSTANTIATE_TEST_SUITE_P(
            return Args{video, "--overlay-video", video};
          },
          "output is an input"},
+        {"OverlayWouldReplaceAnInput",
+         [](const DetectCliTest& t, const ScratchFolder& w) {
+           return Args{t.WriteImage("a.png"), t.WriteImage("000000_a.png"), "--overlay",
+                       w.path().string()};
+         },
+         "overlay folder holds an input"},
         {"OverlayFolderIsTheInputFolder",
          [](const DetectCliTest& t, const ScratchFolder& w) {
            std::filesystem::create_directory(w / "in");
            t.WriteImage("in/a.png");
            return Args{w / "in", "--overlay", w / "in"};
          },
-         "overlay folder is an input folder"},
+         "overlay folder holds an input"},
     }),
     [](const testing::TestParamInfo<BadRunCase>& info) { return info.param.name; });
 
@@ -253,7 +259,7 @@ TEST_F(DetectCliTest, JsonLinesHaveTheirFields) {
 
 TEST_F(DetectCliTest, ProjectionComesWithEachNewFrameSize) {
   const ProcessResult result = Run({WriteImage("a.png", {64, 48}), WriteImage("b.png", {80, 60}),
-                                 WriteImage("c.png", {80, 60}), WriteImage("d.png", {64, 48})});
+                                    WriteImage("c.png", {80, 60}), WriteImage("d.png", {64, 48})});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const auto lines = JsonLines(result.out);
   ASSERT_EQ(lines.size(), 5u);
@@ -294,15 +300,16 @@ TEST_P(TrackingTest, DefaultsToVideosOnlyAndFollowsTheFlags) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TrackingTest,
-    testing::ValuesIn(std::vector<TrackingCase>{
-        {"ImagesByDefault", false, {}, {false, false, false}},
-        {"ImagesWithTrack", false, {"--track"}, {false, true, true}},
-        {"VideoByDefault", true, {}, {false, true, true}},
-        {"VideoWithNoTrack", true, {"--no-track"}, {false, false, false}},
-    }),
-    [](const testing::TestParamInfo<TrackingCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, TrackingTest,
+                         testing::ValuesIn(std::vector<TrackingCase>{
+                             {"ImagesByDefault", false, {}, {false, false, false}},
+                             {"ImagesWithTrack", false, {"--track"}, {false, true, true}},
+                             {"VideoByDefault", true, {}, {false, true, true}},
+                             {"VideoWithNoTrack", true, {"--no-track"}, {false, false, false}},
+                         }),
+                         [](const testing::TestParamInfo<TrackingCase>& info) {
+                           return info.param.name;
+                         });
 
 TEST_F(DetectCliTest, VideoFramesCarryTheirPosition) {
   const std::string video = WriteVideo("v.avi", 4);
@@ -345,13 +352,13 @@ TEST_F(DetectCliTest, OutputsAppearWholeWithNothingElseBesideThem) {
   EXPECT_EQ(onStdout.err, "");
 
   const ProcessResult result = Run({a, b, "-o", work / "./out.jsonl", "--overlay",
-                                 work / "overlay/new", "--overlay-video", work / "v.avi"});
+                                    work / "overlay/new", "--overlay-video", work / "v.avi"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(ListTree(work.path()),
-            (std::vector<std::string>{"a.png", "b.png", "out.jsonl", "overlay", "overlay/new",
-                                      "overlay/new/000000_a.png", "overlay/new/000001_b.png",
-                                      "v.avi"}));
+  EXPECT_EQ(
+      ListTree(work.path()),
+      (std::vector<std::string>{"a.png", "b.png", "out.jsonl", "overlay", "overlay/new",
+                                "overlay/new/000000_a.png", "overlay/new/000001_b.png", "v.avi"}));
   const auto lines = JsonLines(ReadWholeFile(work / "out.jsonl"));
   const auto expected = JsonLines(onStdout.out);
   ASSERT_EQ(lines.size(), expected.size());

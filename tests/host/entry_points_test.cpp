@@ -99,8 +99,8 @@ TEST_F(EntryPointsTest, ZeroSizeIsCaught) {
 }
 
 // Rendered frames: markers at known poses, the truth exact.
-render::PlacedMarker Placed(const render::Camera& camera, int id, cv::Point2d centre,
-                            double side, double roll) {
+render::PlacedMarker Placed(const render::Camera& camera, int id, cv::Point2d centre, double side,
+                            double roll) {
   render::PoseSpec spec;
   spec.centre = centre;
   spec.side = side;
@@ -144,7 +144,8 @@ TEST_P(RenderedMarkerTest, RecordGivesTheIdAndThePose) {
   const render::Camera camera{640, 480, 0.86};
   const render::Frame frame = OneMarker(camera, id);
   plugin.Init(camera.width, camera.height);
-  const auto markers = host::ReadMarkerRecords(plugin.Process(HostFrameBuffer::FromImage(frame.image)));
+  const auto markers =
+      host::ReadMarkerRecords(plugin.Process(HostFrameBuffer::FromImage(frame.image)));
   ASSERT_EQ(markers.size(), 1u);
   EXPECT_EQ(markers[0].index, 0u);
   EXPECT_EQ(markers[0].id, id);
@@ -179,7 +180,8 @@ TEST_F(EntryPointsTest, TwelveMarkersFillTheTenRecords) {
   }
   const render::Frame frame = Render(camera, scene);
   plugin.Init(camera.width, camera.height);
-  const auto markers = host::ReadMarkerRecords(plugin.Process(HostFrameBuffer::FromImage(frame.image)));
+  const auto markers =
+      host::ReadMarkerRecords(plugin.Process(HostFrameBuffer::FromImage(frame.image)));
   ASSERT_EQ(markers.size(), 10u);
   std::vector<int> placed(8, 0);
   for (const auto& m : scene.markers) ++placed[static_cast<std::size_t>(m.id)];

@@ -88,8 +88,8 @@ TEST_F(HostCliTest, RenderedMarkerIsPrintedWithItsId) {
   spec.tiltBack = 25;
   scene.markers.push_back({5, render::MakePose(camera, spec), {}});
   const std::string image = work / "marker.png";
-  cv::imwrite(image, render::RenderFrame(camera, render::MakeBackground(camera.Size(), {}), scene)
-                         .image);
+  cv::imwrite(image,
+              render::RenderFrame(camera, render::MakeBackground(camera.Size(), {}), scene).image);
   const ProcessResult result = Run({image});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out.rfind(image + " (640x480): 1 marker\n  record 0: id 5\n", 0), 0u)

@@ -30,8 +30,7 @@ std::vector<unsigned char> RawHostFrame(int width, int height, ValueOf value) {
   return bytes;
 }
 
-std::vector<unsigned char> Convert(const std::vector<unsigned char>& host, int width,
-                                   int height) {
+std::vector<unsigned char> Convert(const std::vector<unsigned char>& host, int width, int height) {
   std::vector<unsigned char> image(3 * static_cast<std::size_t>(width * height), 0xEE);
   ConvertHostPixels(host.data(), width, height, image.data());
   return image;

@@ -43,8 +43,8 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
 // The tool's stdout and stderr pass through two files in `logs`. `environment` changes the
 // child's environment: "NAME=value" sets a variable, "NAME" removes it.
 inline ProcessResult RunProcess(const std::string& tool, const std::vector<std::string>& args,
-                          const std::filesystem::path& logs,
-                          const std::vector<std::string>& environment = {}) {
+                                const std::filesystem::path& logs,
+                                const std::vector<std::string>& environment = {}) {
   const std::filesystem::path outPath = logs / "tool-stdout";
   const std::filesystem::path errPath = logs / "tool-stderr";
   posix_spawn_file_actions_t actions;
@@ -65,10 +65,9 @@ inline ProcessResult RunProcess(const std::string& tool, const std::vector<std::
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
     const std::string name = entry.substr(0, entry.find('='));
-    const bool changed = std::any_of(environment.begin(), environment.end(),
-                                     [&](const std::string& change) {
-                                       return change.substr(0, change.find('=')) == name;
-                                     });
+    const bool changed = std::any_of(
+        environment.begin(), environment.end(),
+        [&](const std::string& change) { return change.substr(0, change.find('=')) == name; });
     if (!changed) envStrings.push_back(entry);
   }
   for (const std::string& change : environment) {
@@ -80,8 +79,7 @@ inline ProcessResult RunProcess(const std::string& tool, const std::vector<std::
 
   ProcessResult result;
   pid_t pid = 0;
-  const int spawned =
-      posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     result.err = "cannot start " + tool;

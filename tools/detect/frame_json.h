@@ -19,8 +19,8 @@ nlohmann::ordered_json MarkerJson(const Marker& marker);
 // `index` counts the frames of the whole run. The projection matrix comes with the first frame
 // of each new size.
 nlohmann::ordered_json FrameJson(long index, const tools::Input& input, const tools::Frame& frame,
-                         const Detection& detection, const Detector& detector,
-                         const Options& options);
+                                 const Detection& detection, const Detector& detector,
+                                 const Options& options);
 
 }  // namespace pemko::detect
 

@@ -6,18 +6,19 @@ namespace pemko::detect {
 
 namespace {
 
-constexpr const char* kFooter = R"(Output: JSON Lines, one object a line. The first line is a header with the settings;
-then one line per frame with its index, its file (or video file and frame position, or camera
-and position), its size, the detection time in ms, whether it was tracked, the markers (id,
-state 0 decoded / 1 kept / 2 updated by tracking, the four corners in pixels, the Rodrigues
-rotation vector, the translation vector in model units where the marker side is 5, and the
-column-major 4x4 model-view matrix in OpenCV camera axes), and, on the first frame of each new
-size, the column-major OpenGL projection matrix.
+constexpr const char* kFooter = R"(
+Output: JSON Lines, one object a line. The first line is a header with the settings; then one
+line per frame with its index, its file (or video file and frame position, or camera and
+position), its size, the detection time in ms, whether it was tracked, the markers (id, state
+0 decoded / 1 kept / 2 updated by tracking, the four corners in pixels, the Rodrigues rotation
+vector, the translation vector in model units where the marker side is 5, and the column-major
+4x4 model-view matrix in OpenCV camera axes), and, on the first frame of each new size, the
+column-major OpenGL projection matrix.
 
 Output files (--output, --overlay, --overlay-video) are written under temporary names and
 moved into place when the run ends; after a failure nothing of them is left. No output may be
-one of the inputs. Ctrl-C (or q or Esc in the --show window) ends a run early; the frames
-processed until then are written as usual.
+one of the inputs, and the overlay folder may not hold an input. Ctrl-C (or q or Esc in the
+--show window) ends a run early; the frames processed until then are written as usual.
 
 Exit status: 0 when at least one frame was processed (files of a folder that are no images
 are reported on stderr and skipped); 1 when an input cannot be read (a missing or unreadable
@@ -40,9 +41,9 @@ void AddOptions(CLI::App& app, Options& options) {
       ->capture_default_str();
   app.add_flag_function(
       "--track,!--no-track", [&options](std::int64_t count) { options.track = count > 0; },
-               "Carry markers over from the previous frame (default: on for videos and cameras, "
-               "off for images). Tracking starts afresh with every video, camera and folder; "
-               "image files named one after the other make one sequence");
+      "Carry markers over from the previous frame (default: on for videos and cameras, "
+      "off for images). Tracking starts afresh with every video, camera and folder; "
+      "image files named one after the other make one sequence");
   app.add_option("--fov", options.fov, "Focal length in image widths")
       ->check(CLI::PositiveNumber)
       ->capture_default_str();

@@ -16,10 +16,10 @@ struct Options {
   std::vector<std::string> inputs;
   std::optional<int> camera;
   std::string path = "approx";  // or "segments"
-  std::optional<bool> track;  // unset: tracking for videos and cameras only
+  std::optional<bool> track;    // unset: tracking for videos and cameras only
   double fov = 0.86;
-  double minQuadArea = 400;        // for 1280 x 720, scaled with the pixel count
-  double minQuadEdgeLength = 10;   // likewise
+  double minQuadArea = 400;       // for 1280 x 720, scaled with the pixel count
+  double minQuadEdgeLength = 10;  // likewise
   double keepThreshold = 0.03;
   double updateThreshold = 0.2;
   float zNear = 1;

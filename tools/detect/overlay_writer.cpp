@@ -83,9 +83,9 @@ bool OverlayWriter::Write(const cv::Mat& annotated, const std::string& name, dou
   return true;
 }
 
-bool OverlayWriter::Commit(const std::vector<std::string>& inputs, std::string& error) {
+bool OverlayWriter::Commit(std::string& error) {
   if (window_) cv::destroyWindow(kWindow);
-  if (folder_ && !folder_->Commit(inputs, error)) return false;
+  if (folder_ && !folder_->Commit(error)) return false;
   if (video_) {
     writer_.release();
     if (!video_->Commit(error)) return false;

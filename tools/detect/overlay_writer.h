@@ -32,8 +32,8 @@ class OverlayWriter {
   // Whether the window asked to stop (q or Esc).
   bool stopRequested() const { return stopRequested_; }
 
-  // Moves the outputs into place; none of them may replace a file of `inputs`.
-  bool Commit(const std::vector<std::string>& inputs, std::string& error);
+  // Moves the outputs into place.
+  bool Commit(std::string& error);
 
  private:
   bool WriteVideoFrame(const cv::Mat& annotated, double fps, std::string& error);

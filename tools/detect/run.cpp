@@ -48,7 +48,8 @@ bool CollectInputs(const Options& options, std::vector<Input>& inputs, std::stri
   return true;
 }
 
-// No output may replace an input, nor may two outputs be one file.
+// No output may replace an input, nor may two outputs be one file. The overlay folder holds no
+// input, so that no overlay's name can be an input's.
 bool CheckOutputsApartFromInputs(const Options& options, const std::vector<Input>& inputs,
                                  std::string& error) {
   const std::vector<std::string> files = tools::InputFiles(inputs);
@@ -67,9 +68,10 @@ bool CheckOutputsApartFromInputs(const Options& options, const std::vector<Input
     return false;
   }
   if (!options.overlayFolder.empty()) {
-    for (const std::string& folder : tools::InputFolders(inputs)) {
-      if (SamePath(options.overlayFolder, folder)) {
-        error = "'" + options.overlayFolder + "': overlay folder is an input folder";
+    for (const std::string& file : files) {
+      const std::filesystem::path parent = std::filesystem::path(file).parent_path();
+      if (SamePath(options.overlayFolder, parent.empty() ? "." : parent.string())) {
+        error = "'" + options.overlayFolder + "': overlay folder holds an input";
         return false;
       }
     }
@@ -120,7 +122,7 @@ class RunOutputs {
     return true;
   }
 
-  bool Commit(const std::vector<std::string>& inputs, std::string& error) {
+  bool Commit(std::string& error) {
     if (file_) {
       stream_.close();
       if (!stream_) {
@@ -129,7 +131,7 @@ class RunOutputs {
       }
       if (!file_->Commit(error)) return false;
     }
-    return overlay.Commit(inputs, error);
+    return overlay.Commit(error);
   }
 
   OverlayWriter overlay;
@@ -155,8 +157,8 @@ class FrameLoop {
   // image files named one after the other make one sequence.
   tools::ReadResult ReadInput(const Input& input, std::string& error) {
     const bool track = options_.track.value_or(tools::IsStreaming(input.kind));
-    const bool continues = previousKind_ == tools::InputKind::kImage &&
-                           input.kind == tools::InputKind::kImage;
+    const bool continues =
+        previousKind_ == tools::InputKind::kImage && input.kind == tools::InputKind::kImage;
     previousKind_ = input.kind;
     bool failed = false;
     const auto onFrame = [&](const Frame& frame) {
@@ -190,7 +192,8 @@ class FrameLoop {
                             error)) {
       return false;
     }
-    if (draw && !outputs_.overlay.Write(image, OverlayName(index_, input, frame), frame.fps, error)) {
+    if (draw &&
+        !outputs_.overlay.Write(image, OverlayName(index_, input, frame), frame.fps, error)) {
       return false;
     }
     ++index_;
@@ -235,7 +238,7 @@ int Run(const Options& options) {
     if (result == tools::ReadResult::kStopped) break;
   }
   if (loop.summary().frames() == 0) return Fail("no frame processed");
-  if (!outputs.Commit(tools::InputFiles(inputs), error)) return Fail(error);
+  if (!outputs.Commit(error)) return Fail(error);
   if (!options.quiet) std::cerr << kTool << ": " << loop.summary().Text() << '\n';
   return 0;
 }

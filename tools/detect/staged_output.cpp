@@ -69,15 +69,7 @@ std::string StagedFolder::StagingPath(const std::string& name) {
   return (staging_ / name).string();
 }
 
-bool StagedFolder::Commit(const std::vector<std::string>& protectedFiles, std::string& error) {
-  for (const std::string& name : names_) {
-    for (const std::string& file : protectedFiles) {
-      if (SamePath((folder_ / name).string(), file)) {
-        error = Quote(folder_ / name) + ": refusing to overwrite an input";
-        return false;
-      }
-    }
-  }
+bool StagedFolder::Commit(std::string& error) {
   for (std::size_t i = 0; i < names_.size(); ++i) {
     const fs::path target = folder_ / names_[i];
     if (std::rename((staging_ / names_[i]).c_str(), target.c_str()) != 0) {

@@ -26,8 +26,8 @@ class StagedFolder {
   bool Create(const std::string& path, std::string& error);
   // Where to write the file `name` until the commit.
   std::string StagingPath(const std::string& name);
-  // Moves every staged file into the folder, unless one would replace a file of `protectedFiles`.
-  bool Commit(const std::vector<std::string>& protectedFiles, std::string& error);
+  // Moves every staged file into the folder.
+  bool Commit(std::string& error);
 
  private:
   std::filesystem::path folder_;

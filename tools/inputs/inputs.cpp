@@ -1,8 +1,5 @@
 #include "inputs/inputs.h"
 
-#include "inputs/frame_reader.h"
-#include "inputs/quiet_stderr.h"
-
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
@@ -14,6 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#include "inputs/frame_reader.h"
+#include "inputs/quiet_stderr.h"
 
 namespace fs = std::filesystem;
 
@@ -113,14 +113,6 @@ std::vector<std::string> InputFiles(const std::vector<Input>& inputs) {
     }
   }
   return files;
-}
-
-std::vector<std::string> InputFolders(const std::vector<Input>& inputs) {
-  std::vector<std::string> folders;
-  for (const Input& input : inputs) {
-    if (input.kind == InputKind::kFolder) folders.push_back(input.path);
-  }
-  return folders;
 }
 
 void SilenceOpenCvLog() {

@@ -36,7 +36,6 @@ bool IsStreaming(InputKind kind);
 
 // The image files and video files of the inputs (what an output must never overwrite).
 std::vector<std::string> InputFiles(const std::vector<Input>& inputs);
-std::vector<std::string> InputFolders(const std::vector<Input>& inputs);
 
 // Quiets OpenCV and FFmpeg (failed capture probes print several lines otherwise).
 void SilenceOpenCvLog();

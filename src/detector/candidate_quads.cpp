@@ -1,0 +1,127 @@
+// Candidate quads: the frame binarised so that dark borders become foreground, every contour
+// offered to one of the two quad finders, and every quad refined and turned clockwise.
+#include "detector/candidate_quads.h"
+
+#include <opencv2/imgproc/imgproc_c.h>
+
+#include <cmath>
+
+namespace pemko::detail {
+
+namespace {
+
+// Local mean threshold over a neighbourhood wider than a marker's border at the sizes the
+// detector is meant for; a pixel must be this much darker than the mean to count as foreground.
+constexpr int kThresholdBlockSize = 31;
+constexpr double kThresholdOffset = 5;
+// Douglas-Peucker tolerance as a fraction of the contour's perimeter.
+constexpr double kApproximationAccuracy = 0.035;
+
+void Binarise(const IplImage* frame, CvMat* grayImage, CvMat* binaryImage) {
+  cvCvtColor(frame, grayImage, CV_BGR2GRAY);
+  cvAdaptiveThreshold(grayImage, binaryImage, 255, CV_ADAPTIVE_THRESH_MEAN_C,
+                      CV_THRESH_BINARY_INV, kThresholdBlockSize, kThresholdOffset);
+}
+
+CvSeq* CreateSeq(int elementSize, CvMemStorage* storage) {
+  return cvCreateSeq(0, sizeof(CvSeq), elementSize, storage);
+}
+
+// Every contour of the binary image, outer and hole contours alike, in one list linked by
+// h_next; null when there is none.
+CvSeq* FindContours(CvMat* binaryImage, CvMemStorage* storage) {
+  CvSeq* first = nullptr;
+  cvFindContours(binaryImage, storage, &first, sizeof(CvContour), CV_RETR_LIST,
+                 CV_CHAIN_APPROX_NONE, cvPoint(0, 0));
+  return first;
+}
+
+// The approximation's vertices are contour points; a point the contour passes twice takes its
+// first index.
+int FirstIndexOf(CvSeq* contour, const CvPoint& point) {
+  int index = -1;
+  cvSeqSearch(contour, &point, nullptr, 0, &index);
+  return index;
+}
+
+bool IsAcceptedPolygon(const CvSeq* polygon) {
+  return polygon->total == 4 &&
+         std::fabs(cvContourArea(polygon, CV_WHOLE_SEQ, 0)) > Quad::minQuadArea &&
+         cvCheckContourConvexity(polygon) != 0;
+}
+
+void AppendQuadFromPolygon(CvSeq* contour, const CvSeq* polygon, CvSeq* quads) {
+  Corner corners[4];
+  for (int k = 0; k < 4; ++k) {
+    const CvPoint* vertex = reinterpret_cast<const CvPoint*>(cvGetSeqElem(polygon, k));
+    corners[k] = Corner(vertex, FirstIndexOf(contour, *vertex), EDGE_COMPLETE, -1);
+  }
+  const Quad quad(contour, corners);
+  if (quad.GetQuality()->isValid) cvSeqPush(quads, &quad);
+}
+
+}  // namespace
+
+void AppendSegmentQuads(const CvSeq* contour, CvSeq* segments, CvSeq* prunedSegments,
+                        CvSeq* quads, const CandidateSearchSettings& settings) {
+  // Small contours never make a valid quad; keeping them out spares the costly segmentation.
+  if (!(cvContourArea(contour, CV_WHOLE_SEQ, 0) > Quad::minQuadArea)) return;
+  FindLineSegmentsInContour(contour, segments, settings.maxSegmentDeviation);
+  RemoveUnnecessarySegments(contour, segments, prunedSegments, settings.shortSegmentLength,
+                            settings.shortSegmentMergeAngle, settings.longSegmentMergeAngle);
+  FindQuads(contour, prunedSegments, quads, settings.imageSize);
+}
+
+void AppendApproximatedQuad(CvSeq* contour, CvMemStorage* storage, CvSeq* quads) {
+  const double perimeter = cvArcLength(contour, CV_WHOLE_SEQ, 1);
+  CvSeq* polygon = cvApproxPoly(contour, sizeof(CvContour), storage, CV_POLY_APPROX_DP,
+                                kApproximationAccuracy * perimeter, 0);
+  if (IsAcceptedPolygon(polygon)) AppendQuadFromPolygon(contour, polygon, quads);
+  cvClearSeq(polygon);
+}
+
+void RefineAndOrientQuads(CvSeq* quads) {
+  for (int i = 0; i < quads->total; ++i) {
+    Quad* quad = reinterpret_cast<Quad*>(cvGetSeqElem(quads, i));
+    // Refinement walks the contour from corner to corner in the builders' order, so it has to
+    // come before the reordering.
+    quad->RefineEdges();
+    quad->OrderCorners(true);
+  }
+}
+
+CvSeq* FindCandidateQuads(const IplImage* frame, CvMat* grayImage, CvMat* binaryImage,
+                          CvMemStorage* storage, const CandidateSearchSettings& settings,
+                          bool useSegments) {
+  Binarise(frame, grayImage, binaryImage);
+
+  CvSeq* segments = CreateSeq(sizeof(int), storage);
+  CvSeq* prunedSegments = CreateSeq(sizeof(int), storage);
+  CvSeq* quads = CreateSeq(sizeof(Quad), storage);
+
+  for (CvSeq* contour = FindContours(binaryImage, storage); contour != nullptr;
+       contour = contour->h_next) {
+    if (useSegments) {
+      AppendSegmentQuads(contour, segments, prunedSegments, quads, settings);
+    } else {
+      AppendApproximatedQuad(contour, storage, quads);
+    }
+  }
+
+  RefineAndOrientQuads(quads);
+  return quads;
+}
+
+}  // namespace pemko::detail
+
+namespace pemko {
+
+CvSeq* Detector::QuadsInImage(void* image, bool useSegments) {
+  const detail::CandidateSearchSettings settings{maxSegmentDeviation, shortSegmentLength,
+                                                 shortSegmentMergeAngle, longSegmentMergeAngle,
+                                                 imageSize};
+  return detail::FindCandidateQuads(static_cast<const IplImage*>(image), grayImage, binaryImage,
+                                    storage, settings, useSegments);
+}
+
+}  // namespace pemko

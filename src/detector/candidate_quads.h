@@ -1,0 +1,43 @@
+// Candidate marker outlines of one frame: binarisation, contours, and quads found in them by
+// straight segments or by polygon approximation, refined and turned clockwise.
+#ifndef PEMKO_DETECTOR_CANDIDATE_QUADS_H
+#define PEMKO_DETECTOR_CANDIDATE_QUADS_H
+
+#include <opencv2/core/core_c.h>
+
+#include "pemko.h"
+
+namespace pemko::detail {
+
+// The detector's thresholds that the search reads. The minimal contour area is the class-wide
+// Quad::minQuadArea.
+struct CandidateSearchSettings {
+  double maxSegmentDeviation;    // pixels, for contour segmentation
+  double shortSegmentLength;     // pixels, for segment pruning
+  double shortSegmentMergeAngle;  // degrees
+  double longSegmentMergeAngle;   // degrees
+  CvPoint imageSize;             // bounds for rebuilt corners
+};
+
+// The quads of one 8-bit BGR frame, as a CvSeq of Quad allocated in `storage`; valid until the
+// storage is cleared. Writes `grayImage` (kept for code reading) and `binaryImage` (overwritten
+// by the contour search), both one-channel 8-bit of the frame's size.
+CvSeq* FindCandidateQuads(const IplImage* frame, CvMat* grayImage, CvMat* binaryImage,
+                          CvMemStorage* storage, const CandidateSearchSettings& settings,
+                          bool useSegments);
+
+// Segment path for one contour: appends the quads assembled from its pruned segment list.
+// `segments` and `prunedSegments` are int lists reused from contour to contour.
+void AppendSegmentQuads(const CvSeq* contour, CvSeq* segments, CvSeq* prunedSegments,
+                        CvSeq* quads, const CandidateSearchSettings& settings);
+
+// Approximation path for one contour: appends one quad when the contour simplifies to a valid
+// convex quadrilateral. The approximation is made in `storage` and emptied again.
+void AppendApproximatedQuad(CvSeq* contour, CvMemStorage* storage, CvSeq* quads);
+
+// Refines every quad's corners on its contour, then makes its outline clockwise on the image.
+void RefineAndOrientQuads(CvSeq* quads);
+
+}  // namespace pemko::detail
+
+#endif  // PEMKO_DETECTOR_CANDIDATE_QUADS_H

@@ -17,9 +17,9 @@
 namespace pemko::test {
 namespace {
 
-// 48 frames hold 288 markers; the sanitized build, many times slower, looks at the first 72.
+// 48 frames hold 288 markers; the sanitized build, many times slower, looks at the first 144.
 #if defined(PEMKO_SANITIZED_BUILD)
-constexpr int kFrames = 12;
+constexpr int kFrames = 24;
 #else
 constexpr int kFrames = 48;
 #endif

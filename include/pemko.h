@@ -116,6 +116,10 @@ PEMKO_API void FitLineToSegment(const CvSeq* contour, int s, int e, float* line)
 // One line through the runs [s1, e1) and [s2, e2) together.
 PEMKO_API void FitLineToTwoSegments(const CvSeq* contour, int s1, int e1, int s2, int e2,
                                     float* line);
+// Draws a segment list as the closed polygon of its chords with a circle at each breakpoint, the
+// first one in startColor (colours in blue, green, red order).
+PEMKO_API void DrawSegmentedContour(void* image, const CvSeq* contour, const CvSeq* segments,
+                                    const CvScalar& segmentColor, const CvScalar& startColor);
 
 // ---------------------------------------------------------------------------------------------
 // Quads: candidate marker outlines.

@@ -1,0 +1,141 @@
+#include "detector/code_reading.h"
+
+#include <opencv2/imgproc/imgproc_c.h>
+
+namespace pemko::detail {
+
+namespace {
+
+constexpr int kCodeCount = 8;
+constexpr int kGridSize = 5;
+constexpr int kFrameCells = 2;  // black ring of two cells around the code, not sampled
+constexpr int kDarkMeanLimit = 127;
+
+Orientation Turned(Orientation o, int quarterTurns) {
+  return static_cast<Orientation>((static_cast<int>(o) + quarterTurns) % 4);
+}
+
+bool IsDarkCell(const IplImage* image, int x0, int y0, int cellSize) {
+  // Compare the cell's pixel sum with the limit times its pixel count: the same answer as its
+  // mean against the limit, with no rounding.
+  long long sum = 0;
+  for (int y = y0; y < y0 + cellSize; ++y) {
+    const auto* row = reinterpret_cast<const unsigned char*>(image->imageData + y * image->widthStep);
+    for (int x = x0; x < x0 + cellSize; ++x) sum += row[x];
+  }
+  return sum <= static_cast<long long>(kDarkMeanLimit) * cellSize * cellSize;
+}
+
+// The two cells of the orientation cross next to an edge tell which arm of the upright code
+// reaches it: the dark bottom arm, the light top arm (both cells light), or a side arm (outer
+// light, inner dark); which side arm it is shows in a third cell off the edge's line.
+Orientation EdgeFromCross(bool outerDark, bool innerDark, bool cueDark, Orientation ifCueDark,
+                          Orientation ifCueLight) {
+  if (outerDark) return Detector::ORIENTATION_BOTTOM;
+  if (!innerDark) return Detector::ORIENTATION_TOP;
+  return cueDark ? ifCueDark : ifCueLight;
+}
+
+// The code cell that grid cell (r, c) shows when the grid's top edge shows side `top` of the
+// upright code.
+bool CodeCellUnder(int id, int r, int c, Orientation top) {
+  switch (top) {
+    case Detector::ORIENTATION_TOP:
+      return MarkerCodes[id][r][c];
+    case Detector::ORIENTATION_BOTTOM:
+      return MarkerCodes[id][4 - r][4 - c];
+    case Detector::ORIENTATION_LEFT:
+      return MarkerCodes[id][4 - c][r];
+    case Detector::ORIENTATION_RIGHT:
+      return MarkerCodes[id][c][4 - r];
+  }
+  return false;
+}
+
+bool GridShowsCode(const bool grid[5][5], int id, Orientation top) {
+  for (int r = 0; r < kGridSize; ++r) {
+    for (int c = 0; c < kGridSize; ++c) {
+      if (grid[r][c] != CodeCellUnder(id, r, c, top)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void WarpQuadToCodeImage(const CvArr* gray, const CvPoint2D32f quadPoints[4],
+                         IplImage* codeImage, const CvPoint2D32f codeCorners[4]) {
+  // The transform lives on the stack: nothing to release whichever way the warp ends.
+  float transformData[9];
+  CvMat transform = cvMat(3, 3, CV_32FC1, transformData);
+  cvGetPerspectiveTransform(quadPoints, codeCorners, &transform);
+  cvWarpPerspective(gray, codeImage, &transform, CV_INTER_LINEAR + CV_WARP_FILL_OUTLIERS,
+                    cvScalarAll(0));
+}
+
+void BinariseCodeImage(IplImage* codeImage) {
+  double minValue = 0;
+  double maxValue = 0;
+  cvMinMaxLoc(codeImage, &minValue, &maxValue);
+  cvThreshold(codeImage, codeImage, (minValue + maxValue) / 2, 255, CV_THRESH_BINARY);
+}
+
+void SampleCodeGrid(const IplImage* codeImage, int cellSize, bool grid[5][5]) {
+  for (int r = 0; r < kGridSize; ++r) {
+    for (int c = 0; c < kGridSize; ++c) {
+      grid[r][c] = IsDarkCell(codeImage, (c + kFrameCells) * cellSize,
+                              (r + kFrameCells) * cellSize, cellSize);
+    }
+  }
+}
+
+void ReadCodeGrid(const CvArr* gray, const CvPoint2D32f quadPoints[4], IplImage* codeImage,
+                  const CvPoint2D32f codeCorners[4], int cellSize, bool grid[5][5]) {
+  WarpQuadToCodeImage(gray, quadPoints, codeImage, codeCorners);
+  BinariseCodeImage(codeImage);
+  SampleCodeGrid(codeImage, cellSize, grid);
+}
+
+EdgeOrientations ReadEdgeOrientations(const bool grid[5][5]) {
+  EdgeOrientations edges;
+  edges.top = EdgeFromCross(grid[0][2], grid[1][2], grid[2][4], Detector::ORIENTATION_RIGHT,
+                            Detector::ORIENTATION_LEFT);
+  edges.right = EdgeFromCross(grid[2][4], grid[2][3], grid[0][2], Detector::ORIENTATION_LEFT,
+                              Detector::ORIENTATION_RIGHT);
+  edges.bottom = EdgeFromCross(grid[4][2], grid[3][2], grid[2][4], Detector::ORIENTATION_LEFT,
+                               Detector::ORIENTATION_RIGHT);
+  edges.left = EdgeFromCross(grid[2][0], grid[2][1], grid[0][2], Detector::ORIENTATION_RIGHT,
+                             Detector::ORIENTATION_LEFT);
+  return edges;
+}
+
+bool CorrectOrientation(Orientation& top, Orientation& right, Orientation& bottom,
+                        Orientation& left) {
+  // Read clockwise, a correct marker's edges rise by one quarter turn each. Starting at each edge
+  // in turn, three agreeing edges decide and the fourth is rewritten.
+  Orientation* edges[4] = {&top, &right, &bottom, &left};
+  for (int first = 0; first < 4; ++first) {
+    const Orientation start = *edges[first];
+    if (*edges[(first + 1) % 4] == Turned(start, 1) && *edges[(first + 2) % 4] == Turned(start, 2)) {
+      *edges[(first + 3) % 4] = Turned(start, 3);
+      return true;
+    }
+  }
+  return false;
+}
+
+int MatchCode(const bool grid[5][5], Orientation top) {
+  for (int id = 0; id < kCodeCount; ++id) {
+    if (GridShowsCode(grid, id, top)) return id;
+  }
+  return -1;
+}
+
+void MarkerCornersFromQuad(const CvPoint2D32f quadPoints[4], Orientation top,
+                           CvPoint2D32f markerCorners[4]) {
+  // Quad corner 1 lands on the code image's top-right corner; each clockwise quarter turn of the
+  // code moves the upright code's top-right corner on by one quad corner.
+  for (int k = 0; k < 4; ++k) markerCorners[k] = quadPoints[(k + 3 - static_cast<int>(top)) % 4];
+}
+
+}  // namespace pemko::detail

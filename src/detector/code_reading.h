@@ -1,0 +1,50 @@
+// Reading a marker's code from the grey frame under a candidate quad: the steps behind
+// Detector::TryMarkerFromQuad, each on its own so that it can be checked alone.
+#ifndef PEMKO_DETECTOR_CODE_READING_H
+#define PEMKO_DETECTOR_CODE_READING_H
+
+#include <opencv2/core/core_c.h>
+
+#include "pemko.h"
+
+namespace pemko::detail {
+
+using Orientation = Detector::EdgeOrientation;
+
+// The side of the upright code that each edge of the sampled grid shows, clockwise from the top.
+struct EdgeOrientations {
+  Orientation top;
+  Orientation right;
+  Orientation bottom;
+  Orientation left;
+};
+
+// Rectifies the quad (corners clockwise on the image) onto `codeImage`, whose corners are
+// `codeCorners`; pixels whose source lies outside `gray` become black.
+void WarpQuadToCodeImage(const CvArr* gray, const CvPoint2D32f quadPoints[4],
+                         IplImage* codeImage, const CvPoint2D32f codeCorners[4]);
+// Thresholds the code image in place at the midpoint of its darkest and brightest pixel.
+void BinariseCodeImage(IplImage* codeImage);
+// The 5 x 5 code cells inside the two-cell frame of a 9 x 9-cell code image; true = dark, that
+// is a cell mean of at most 127.
+void SampleCodeGrid(const IplImage* codeImage, int cellSize, bool grid[5][5]);
+// Warp, binarise and sample in one go.
+void ReadCodeGrid(const CvArr* gray, const CvPoint2D32f quadPoints[4], IplImage* codeImage,
+                  const CvPoint2D32f codeCorners[4], int cellSize, bool grid[5][5]);
+
+// What each grid edge shows, from the two cells of the orientation cross next to it.
+EdgeOrientations ReadEdgeOrientations(const bool grid[5][5]);
+// True when three edges that follow each other clockwise agree; the fourth is then made to agree
+// as well. False (nothing changed) otherwise.
+bool CorrectOrientation(Orientation& top, Orientation& right, Orientation& bottom,
+                        Orientation& left);
+// Id of the first code that matches all 25 cells with the grid turned as `top` says; -1 if none.
+int MatchCode(const bool grid[5][5], Orientation top);
+// The quad's corners in marker order: corner 0 where the upright code's top and right sides
+// meet, then clockwise.
+void MarkerCornersFromQuad(const CvPoint2D32f quadPoints[4], Orientation top,
+                           CvPoint2D32f markerCorners[4]);
+
+}  // namespace pemko::detail
+
+#endif  // PEMKO_DETECTOR_CODE_READING_H

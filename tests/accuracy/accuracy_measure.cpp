@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 #include <opencv2/calib3d.hpp>
 
@@ -71,11 +70,11 @@ PoseFigures PoseFiguresOf(const std::vector<const MarkerOutcome*>& found) {
   figures.rotationP90 = Quantile(rotations, 0.9);
   figures.translationMedian = Quantile(translations, 0.5);
   figures.translationP90 = Quantile(translations, 0.9);
-  std::vector<double> flipped;
-  std::copy_if(rotations.begin(), rotations.end(), std::back_inserter(flipped),
-               [](double r) { return r > kFlipDegrees; });
+  std::vector<double> flipped, unflipped;
+  for (double r : rotations) (r > kFlipDegrees ? flipped : unflipped).push_back(r);
   if (!found.empty()) figures.flipped = static_cast<double>(flipped.size()) / found.size();
   figures.flippedRotationMedian = Quantile(flipped, 0.5);
+  figures.unflippedRotationP90 = Quantile(unflipped, 0.9);
   return figures;
 }
 

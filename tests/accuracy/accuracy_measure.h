@@ -41,6 +41,7 @@ struct PoseFigures {
   double translationP90 = 0;
   double flipped = 0;  // fraction with a rotation error above 10 degrees
   double flippedRotationMedian = 0;  // of those, degrees
+  double unflippedRotationP90 = 0;   // of the others, degrees
 };
 
 struct Figures {

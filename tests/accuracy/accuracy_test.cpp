@@ -66,10 +66,10 @@ void Print(const Condition& condition, const char* path, const Figures& f) {
   for (int k = 0; k < kPoseFamilies; ++k) {
     const PoseFigures& p = f.pose[k];
     std::printf("  %-11s (%3d): rotation median %.2f deg, 90%% %.2f deg; translation median "
-                "%.2f%%, 90%% %.2f%%; flipped %.1f%% (median %.1f deg)\n",
+                "%.2f%%, 90%% %.2f%%; flipped %.1f%% (median %.1f deg; others 90%% %.2f deg)\n",
                 FamilyName(static_cast<PoseFamily>(k)).c_str(), p.count, p.rotationMedian,
                 p.rotationP90, p.translationMedian, p.translationP90, 100 * p.flipped,
-                p.flippedRotationMedian);
+                p.flippedRotationMedian, p.unflippedRotationP90);
   }
 }
 

@@ -33,14 +33,14 @@ constexpr double kMinFoundInFamily = 0.95;
 constexpr double kMaxStrayFraction = 0.01;
 constexpr double kMaxCornerRms = 0.85;
 // Tilted back [rotation median 0.33 deg, 90% 1.18 deg; translation median 0.94%, 90% 1.49%;
-// flipped 3.1%: markers low in the frame tilted back by little more than 10 degrees].
+// flipped 3.1%: small markers low in the frame tilted back by 10-17 degrees].
 constexpr double kBackRotationMedian = 0.6;
 constexpr double kBackRotationP90 = 2.0;
 constexpr double kBackTranslationMedian = 1.5;
 constexpr double kBackTranslationP90 = 2.5;
 constexpr double kBackFlipped = 0.06;
-// Facing: the upright rule picks the mirror pose for about four in ten [rotation median 2.8 deg;
-// translation median 1.07%, 90% 3.22%; flipped 40.6%].
+// Facing: the upright rule picks the mirror pose for about four in ten [rotation median 3.9 deg;
+// translation median 1.09%, 90% 3.22%; flipped 41.7%].
 constexpr double kFacingRotationMedian = 8;
 constexpr double kFacingTranslationMedian = 1.5;
 constexpr double kFacingTranslationP90 = 5;

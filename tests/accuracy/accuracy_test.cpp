@@ -4,6 +4,7 @@
 // measured over several seeds (README.md quotes them).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -110,6 +111,7 @@ TEST_P(AccuracyTest, FiguresWithinTheirBounds) {
   detector.SetResolutionAndFOV(1280, 720, 0.86, 400, 10);
 
   std::vector<FrameOutcome> outcomes[2];  // approximation, segments
+  double minSide = 1e9, maxSide = 0, maxTilt = 0;
   for (size_t i = 0; i < frames.size(); ++i) {
     render::Degradations degradations;
     degradations.blurSigma = condition.blur;
@@ -119,6 +121,11 @@ TEST_P(AccuracyTest, FiguresWithinTheirBounds) {
         render::ClutterBackground(camera.Size(), static_cast<std::uint32_t>(i % 4 + 1));
     const render::Frame frame =
         render::RenderFrame(camera, background, frames[i].scene, {}, degradations);
+    for (const render::MarkerTruth& truth : frame.truth.markers) {
+      minSide = std::min(minSide, truth.sidePixels);
+      maxSide = std::max(maxSide, truth.sidePixels);
+      maxTilt = std::max(maxTilt, truth.tiltDegrees);
+    }
     for (int segments = 0; segments < 2; ++segments) {
       cv::Mat image = frame.image.clone();
       IplImage header = cvIplImage(image);
@@ -128,6 +135,8 @@ TEST_P(AccuracyTest, FiguresWithinTheirBounds) {
     }
   }
 
+  std::printf("%s: %zu frames, sides %.0f-%.0f px, tilts up to %.0f deg\n",
+              condition.name.c_str(), frames.size(), minSide, maxSide, maxTilt);
   const char* paths[2] = {"approximation", "segments"};
   for (int segments = 0; segments < 2; ++segments) {
     SCOPED_TRACE(paths[segments]);

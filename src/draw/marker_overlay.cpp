@@ -1,12 +1,11 @@
 #include <opencv2/imgproc/imgproc_c.h>
-#include <opencv2/calib3d.hpp>
-#include <opencv2/core.hpp>
 
 #include <sstream>
 #include <string>
 
 #include "marker/marker_state.h"
 #include "marker/model_points.h"
+#include "marker/pose.h"
 #include "pemko.h"
 
 namespace pemko {
@@ -56,11 +55,8 @@ void DrawText(void* image, const std::string& text, const CvPoint2D32f& origin, 
 void Marker::DrawMarker(void* image, const CvMat* cameraMatrix,
                         const CvMat* distortionCoeffs) const {
   CvPoint2D32f projected[12];
-  CvMat projectedHeader = cvMat(12, 1, CV_32FC2, projected);
-  cv::Mat projectedMat = cv::cvarrToMat(&projectedHeader);
-  cv::projectPoints(cv::cvarrToMat(&overlayObjectPoints), cv::cvarrToMat(rotationVector),
-                    cv::cvarrToMat(translationVector), cv::cvarrToMat(cameraMatrix),
-                    cv::cvarrToMat(distortionCoeffs), projectedMat);
+  ProjectModelPoints(&overlayObjectPoints, rotationVector, translationVector, cameraMatrix,
+                     distortionCoeffs, projected);
 
   const CvScalar cubeColour = StateColour(state);
   for (const auto& edge : kCubeEdges) {

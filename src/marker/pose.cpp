@@ -18,14 +18,21 @@ void SolveMarkerPose(const CvMat* imagePoints, const CvMat* cameraMatrix,
                translation, useGuess, cv::SOLVEPNP_ITERATIVE);
 }
 
+void ProjectModelPoints(const CvMat* objectPoints, const CvMat* rotationVector,
+                        const CvMat* translationVector, const CvMat* cameraMatrix,
+                        const CvMat* distortionCoeffs, CvPoint2D32f* projected) {
+  CvMat projectedHeader = cvMat(objectPoints->rows, 1, CV_32FC2, projected);
+  cv::Mat projectedMat = cv::cvarrToMat(&projectedHeader);
+  cv::projectPoints(cv::cvarrToMat(objectPoints), cv::cvarrToMat(rotationVector),
+                    cv::cvarrToMat(translationVector), cv::cvarrToMat(cameraMatrix),
+                    cv::cvarrToMat(distortionCoeffs), projectedMat);
+}
+
 bool IsUpright(const CvMat* rotationVector, const CvMat* translationVector,
                const CvMat* cameraMatrix, const CvMat* distortionCoeffs) {
   CvPoint2D32f projected[2];
-  CvMat projectedHeader = cvMat(2, 1, CV_32FC2, projected);
-  cv::Mat projectedMat = cv::cvarrToMat(&projectedHeader);
-  cv::projectPoints(cv::cvarrToMat(&uprightCheckPoints), cv::cvarrToMat(rotationVector),
-                    cv::cvarrToMat(translationVector), cv::cvarrToMat(cameraMatrix),
-                    cv::cvarrToMat(distortionCoeffs), projectedMat);
+  ProjectModelPoints(&uprightCheckPoints, rotationVector, translationVector, cameraMatrix,
+                     distortionCoeffs, projected);
   return projected[0].y > projected[1].y;
 }
 

@@ -14,6 +14,12 @@ void SolveMarkerPose(const CvMat* imagePoints, const CvMat* cameraMatrix,
                      const CvMat* distortionCoeffs, CvMat* rotationVector, CvMat* translationVector,
                      bool useGuess);
 
+// Projects the model points of `objectPoints` (n x 1 CV_32FC3) with the pose into `projected`
+// (room for n points).
+void ProjectModelPoints(const CvMat* objectPoints, const CvMat* rotationVector,
+                        const CvMat* translationVector, const CvMat* cameraMatrix,
+                        const CvMat* distortionCoeffs, CvPoint2D32f* projected);
+
 // Whether the pose's model z axis points up the image: the origin projects strictly below the
 // tip of the z axis.
 bool IsUpright(const CvMat* rotationVector, const CvMat* translationVector,

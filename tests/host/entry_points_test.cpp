@@ -1,0 +1,239 @@
+// The plug-in's C entry points, reached only through dlopen as a host reaches them.
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "host/fresh_plugin.h"
+#include "render/render.h"
+
+namespace pemko::test {
+namespace {
+
+using host::HostFrameBuffer;
+using host::IsAllZero;
+
+class EntryPointsTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(plugin.Load()); }
+
+  FreshPlugin plugin;
+};
+
+HostFrameBuffer UniformFrame(int width, int height, unsigned char value) {
+  return HostFrameBuffer::FromImage(cv::Mat(height, width, CV_8UC3, cv::Scalar::all(value)));
+}
+
+HostFrameBuffer NoiseFrame(int width, int height) {
+  cv::Mat image(height, width, CV_8UC3);
+  cv::RNG rng(7);
+  rng.fill(image, cv::RNG::UNIFORM, 0, 256);
+  return HostFrameBuffer::FromImage(image);
+}
+
+TEST_F(EntryPointsTest, ProcessBeforeAnyInitWritesZeros) {
+  const auto frame = NoiseFrame(64, 48);
+  EXPECT_TRUE(IsAllZero(plugin.Process(frame)));
+}
+
+TEST_F(EntryPointsTest, FramesWithoutMarkersGiveZeros) {
+  plugin.Init(160, 120);
+  for (const auto& frame : {UniformFrame(160, 120, 0), UniformFrame(160, 120, 255),
+                            UniformFrame(160, 120, 128), NoiseFrame(160, 120)}) {
+    EXPECT_TRUE(IsAllZero(plugin.Process(frame)));
+  }
+}
+
+TEST_F(EntryPointsTest, NullPixelsGiveZeros) {
+  plugin.Init(64, 48);
+  EXPECT_TRUE(IsAllZero(plugin.Process(nullptr)));
+}
+
+// Sizes OpenCV refuses to allocate: the failure happens inside init or process and must reach
+// neither the host nor the output buffer.
+struct BadSizeCase {
+  std::string name;
+  cv::Size size;
+  bool goodInitFirst;  // the bad size comes as a later init (re-configured in process)
+};
+
+void PrintTo(const BadSizeCase& c, std::ostream* os) { *os << c.name; }
+
+class BadSizeTest : public EntryPointsTest, public testing::WithParamInterface<BadSizeCase> {};
+
+TEST_P(BadSizeTest, ErrorIsCaughtAndALaterGoodSizeWorks) {
+  const BadSizeCase c = GetParam();
+  if (c.goodInitFirst) {
+    plugin.Init(64, 48);
+    EXPECT_TRUE(IsAllZero(plugin.Process(NoiseFrame(64, 48))));
+  }
+  plugin.Init(c.size.width, c.size.height);
+  const std::vector<unsigned char> pixels(12 * 64 * 48);
+  EXPECT_TRUE(IsAllZero(plugin.Process(pixels.data())));
+  EXPECT_TRUE(IsAllZero(plugin.Process(pixels.data())));
+
+  plugin.Init(32, 24);
+  EXPECT_TRUE(IsAllZero(plugin.Process(NoiseFrame(32, 24))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BadSizeTest,
+                         testing::ValuesIn(std::vector<BadSizeCase>{
+                             {"NegativeWidthFirst", {-5, 10}, false},
+                             {"NegativeHeightFirst", {10, -5}, false},
+                             {"NegativeWidthLater", {-5, 10}, true},
+                             {"BothNegativeLater", {-1, -1}, true},
+                         }),
+                         [](const testing::TestParamInfo<BadSizeCase>& info) {
+                           return info.param.name;
+                         });
+
+TEST_F(EntryPointsTest, ZeroSizeIsCaught) {
+  plugin.Init(0, 0);
+  const std::vector<unsigned char> pixels(12);
+  EXPECT_TRUE(IsAllZero(plugin.Process(pixels.data())));
+  plugin.Init(64, 48);
+  EXPECT_TRUE(IsAllZero(plugin.Process(NoiseFrame(64, 48))));
+}
+
+// Rendered frames: markers at known poses, the truth exact.
+render::PlacedMarker Placed(const render::Camera& camera, int id, cv::Point2d centre, double side,
+                            double roll) {
+  render::PoseSpec spec;
+  spec.centre = centre;
+  spec.side = side;
+  spec.tiltBack = 25;  // lying back, as on a table: the pose the library prefers
+  spec.roll = roll;
+  return {id, render::MakePose(camera, spec), {}};
+}
+
+render::Frame Render(const render::Camera& camera, const render::Scene& scene) {
+  return render::RenderFrame(camera, render::MakeBackground(camera.Size(), {}), scene);
+}
+
+// Above the image centre, so that a frame the wrong way up would give the wrong pose.
+render::Frame OneMarker(const render::Camera& camera, int id, double shift = 0) {
+  render::Scene scene;
+  scene.markers.push_back(Placed(camera, id, {0.5 * camera.width + shift, 0.35 * camera.height},
+                                 0.3 * camera.height, 20 + 40 * id));
+  return Render(camera, scene);
+}
+
+// The record against the rendered pose: rotation to a few hundredths, translation to 2 % of the
+// distance.
+void ExpectRecordHoldsPose(const host::HostRecord& record, const render::Pose& pose) {
+  const cv::Matx33d rotation = render::RotationOf(pose);
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      EXPECT_NEAR(record.values[4 * column + row], rotation(row, column), 0.05)
+          << "R(" << row << ", " << column << ")";
+    }
+    EXPECT_NEAR(record.values[12 + row], pose.tvec[row], 0.02 * cv::norm(pose.tvec)) << row;
+  }
+  EXPECT_EQ(record.values[3], 0.0);
+  EXPECT_EQ(record.values[7], 0.0);
+  EXPECT_EQ(record.values[11], 0.0);
+}
+
+class RenderedMarkerTest : public EntryPointsTest, public testing::WithParamInterface<int> {};
+
+TEST_P(RenderedMarkerTest, RecordGivesTheIdAndThePose) {
+  const int id = GetParam();
+  const render::Camera camera{640, 480, 0.86};
+  const render::Frame frame = OneMarker(camera, id);
+  plugin.Init(camera.width, camera.height);
+  const auto markers =
+      host::ReadMarkerRecords(plugin.Process(HostFrameBuffer::FromImage(frame.image)));
+  ASSERT_EQ(markers.size(), 1u);
+  EXPECT_EQ(markers[0].index, 0u);
+  EXPECT_EQ(markers[0].id, id);
+  EXPECT_EQ(markers[0].values[15], id);
+  ExpectRecordHoldsPose(markers[0], frame.truth.markers[0].pose);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, RenderedMarkerTest, testing::Range(0, 8),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return "id" + std::to_string(info.param);
+                         });
+
+TEST_F(EntryPointsTest, UpperBytesOfTheHostValuesAreIgnored) {
+  const render::Camera camera{640, 480, 0.86};
+  const render::Frame frame = OneMarker(camera, 6);
+  plugin.Init(camera.width, camera.height);
+  const auto plain = plugin.Process(HostFrameBuffer::FromImage(frame.image));
+  FreshPlugin other;
+  ASSERT_TRUE(other.Load());
+  other.Init(camera.width, camera.height);
+  const auto noisy = other.Process(HostFrameBuffer::FromImage(frame.image, 0x5A5A5A00u));
+  EXPECT_FALSE(IsAllZero(plain));
+  EXPECT_EQ(noisy, plain);
+}
+
+TEST_F(EntryPointsTest, TwelveMarkersFillTheTenRecords) {
+  const render::Camera camera{1280, 720, 0.86};
+  render::Scene scene;
+  for (int k = 0; k < 12; ++k) {
+    scene.markers.push_back(
+        Placed(camera, k % 8, {160.0 + 320 * (k % 4), 120.0 + 240 * (k / 4)}, 150, 10 * k));
+  }
+  const render::Frame frame = Render(camera, scene);
+  plugin.Init(camera.width, camera.height);
+  const auto markers =
+      host::ReadMarkerRecords(plugin.Process(HostFrameBuffer::FromImage(frame.image)));
+  ASSERT_EQ(markers.size(), 10u);
+  std::vector<int> placed(8, 0);
+  for (const auto& m : scene.markers) ++placed[static_cast<std::size_t>(m.id)];
+  for (std::size_t k = 0; k < markers.size(); ++k) {
+    EXPECT_EQ(markers[k].index, k);
+    ASSERT_GE(markers[k].id, 0);
+    ASSERT_LT(markers[k].id, 8);
+    EXPECT_GE(--placed[static_cast<std::size_t>(markers[k].id)], 0) << "id " << markers[k].id;
+  }
+}
+
+// A second init of the same size leaves tracking as it was: the barely moved marker is kept with
+// the pose of the first frame, just as without that init (decoded afresh, its pose would differ).
+TEST_F(EntryPointsTest, SecondInitWithTheSameSizeChangesNothing) {
+  const render::Camera camera{640, 480, 0.86};
+  const auto first = HostFrameBuffer::FromImage(OneMarker(camera, 4).image);
+  const auto moved = HostFrameBuffer::FromImage(OneMarker(camera, 4, 0.6).image);
+
+  plugin.Init(camera.width, camera.height);
+  ASSERT_FALSE(IsAllZero(plugin.Process(first)));
+  const auto tracked = plugin.Process(moved);
+
+  FreshPlugin decodedAfresh;
+  ASSERT_TRUE(decodedAfresh.Load());
+  decodedAfresh.Init(camera.width, camera.height);
+  ASSERT_NE(decodedAfresh.Process(moved), tracked) << "the test cannot tell tracking from decoding";
+
+  FreshPlugin initTwice;
+  ASSERT_TRUE(initTwice.Load());
+  initTwice.Init(camera.width, camera.height);
+  initTwice.Process(first);
+  initTwice.Init(camera.width, camera.height);
+  EXPECT_EQ(initTwice.Process(moved), tracked);
+}
+
+TEST_F(EntryPointsTest, InitWithAnotherSizeReconfiguresTheDetector) {
+  const render::Camera small{640, 480, 0.86};
+  const render::Camera large{1024, 768, 0.86};
+  const render::Frame smallFrame = OneMarker(small, 2);
+  const render::Frame largeFrame = OneMarker(large, 7);
+  for (const auto* camera : {&small, &large, &small}) {
+    const render::Frame& frame = camera == &small ? smallFrame : largeFrame;
+    SCOPED_TRACE(std::to_string(camera->width) + "x" + std::to_string(camera->height));
+    plugin.Init(camera->width, camera->height);
+    const auto markers =
+        host::ReadMarkerRecords(plugin.Process(HostFrameBuffer::FromImage(frame.image)));
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(markers[0].id, frame.truth.markers[0].id);
+    // The camera model follows the size: the pose is right only with the new focal length.
+    ExpectRecordHoldsPose(markers[0], frame.truth.markers[0].pose);
+  }
+}
+
+}  // namespace
+}  // namespace pemko::test

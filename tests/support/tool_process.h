@@ -1,0 +1,110 @@
+// Runs a built command-line tool in a child process and collects its exit status, stdout and
+// stderr.
+#ifndef PEMKO_TESTS_SUPPORT_TOOL_PROCESS_H
+#define PEMKO_TESTS_SUPPORT_TOOL_PROCESS_H
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace pemko::test {
+
+struct ProcessResult {
+  int exitCode = -1;  // -1 when the tool did not exit normally
+  std::string out;
+  std::string err;
+
+  std::vector<std::string> ErrLines() const {
+    std::vector<std::string> lines;
+    std::istringstream stream(err);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+inline std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The tool's stdout and stderr pass through two files in `logs`. `environment` changes the
+// child's environment: "NAME=value" sets a variable, "NAME" removes it.
+inline ProcessResult RunProcess(const std::string& tool, const std::vector<std::string>& args,
+                                const std::filesystem::path& logs,
+                                const std::vector<std::string>& environment = {}) {
+  const std::filesystem::path outPath = logs / "tool-stdout";
+  const std::filesystem::path errPath = logs / "tool-stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
+  std::vector<std::string> argStrings{tool};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    const bool changed = std::any_of(
+        environment.begin(), environment.end(),
+        [&](const std::string& change) { return change.substr(0, change.find('=')) == name; });
+    if (!changed) envStrings.push_back(entry);
+  }
+  for (const std::string& change : environment) {
+    if (change.find('=') != std::string::npos) envStrings.push_back(change);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  ProcessResult result;
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    result.err = "cannot start " + tool;
+    return result;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  result.out = ReadWholeFile(outPath);
+  result.err = ReadWholeFile(errPath);
+  std::filesystem::remove(outPath);
+  std::filesystem::remove(errPath);
+  return result;
+}
+
+// Every path below `folder`, hidden ones included, relative to it: what a run left behind.
+inline std::vector<std::string> ListTree(const std::filesystem::path& folder) {
+  std::vector<std::string> paths;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    paths.push_back(std::filesystem::relative(entry.path(), folder).string());
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+}  // namespace pemko::test
+
+#endif  // PEMKO_TESTS_SUPPORT_TOOL_PROCESS_H

@@ -1,0 +1,98 @@
+#include "detect/options.h"
+
+#include <cstdint>
+
+namespace pemko::detect {
+
+namespace {
+
+constexpr const char* kFooter = R"(
+Output: JSON Lines, one object a line. The first line is a header with the settings; then one
+line per frame with its index, its file (or video file and frame position, or camera and
+position), its size, the detection time in ms, whether it was tracked, the markers (id, state
+0 decoded / 1 kept / 2 updated by tracking, the four corners in pixels, the Rodrigues rotation
+vector, the translation vector in model units where the marker side is 5, and the column-major
+4x4 model-view matrix in OpenCV camera axes), and, on the first frame of each new size, the
+column-major OpenGL projection matrix.
+
+Output files (--output, --overlay, --overlay-video) are written under temporary names and
+moved into place when the run ends; after a failure nothing of them is left. No output may be
+one of the inputs, and the overlay folder may not hold an input. Ctrl-C (or q or Esc in the
+--show window) ends a run early; the frames processed until then are written as usual.
+
+Exit status: 0 when at least one frame was processed (files of a folder that are no images
+are reported on stderr and skipped); 1 when an input cannot be read (a missing or unreadable
+file, a file that is neither image nor video, a camera that does not open), an output cannot be
+written, or no frame was processed; 2 for a bad command line.)";
+
+}  // namespace
+
+void AddOptions(CLI::App& app, Options& options) {
+  app.description(
+      "Finds pemko markers in images, folders of images, videos or a camera and writes what it "
+      "finds as JSON Lines.");
+  app.add_option("inputs", options.inputs, "Image files, folders of images or video files");
+  app.add_option("--camera", options.camera, "Read camera N instead of files")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--path", options.path,
+                 "Quad finder: approx (polygon approximation) or segments (finds markers with a "
+                 "partly hidden edge or corner)")
+      ->check(CLI::IsMember({"approx", "segments"}))
+      ->capture_default_str();
+  app.add_flag_function(
+      "--track,!--no-track", [&options](std::int64_t count) { options.track = count > 0; },
+      "Carry markers over from the previous frame (default: on for videos and cameras, "
+      "off for images). Tracking starts afresh with every video, camera and folder; "
+      "image files named one after the other make one sequence");
+  app.add_option("--fov", options.fov, "Focal length in image widths")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  app.add_option("--min-area", options.minQuadArea,
+                 "Smallest quad area for a 1280x720 frame, scaled with the pixel count")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  app.add_option("--min-edge", options.minQuadEdgeLength,
+                 "Shortest quad edge for a 1280x720 frame, scaled with the pixel count")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  app.add_option("--keep", options.keepThreshold,
+                 "Tracking: relative corner displacement below which a marker is kept as it is")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  app.add_option("--update", options.updateThreshold,
+                 "Tracking: relative corner displacement below which a marker is updated")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  app.add_option("--znear", options.zNear, "Near plane of the projection matrix, model units")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  app.add_option("--zfar", options.zFar, "Far plane of the projection matrix, model units")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  app.add_option("-o,--output", options.output, "Write the JSON Lines here instead of stdout");
+  app.add_option("--overlay", options.overlayFolder,
+                 "Write every frame with its markers drawn as a PNG into this folder");
+  app.add_option("--overlay-video", options.overlayVideo,
+                 "Write the frames with their markers drawn as a video (.avi: MJPG, .mp4: mp4v, "
+                 ".mkv: lossless FFV1)");
+  app.add_option("--fps", options.overlayFps,
+                 "Frame rate of the overlay video when the input has none")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  app.add_flag("--show", options.show,
+               "Show the frames with their markers in a window (q or Esc stops); ignored "
+               "without a display");
+  app.add_option("-n,--max-frames", options.maxFrames, "Stop after this many frames")
+      ->check(CLI::PositiveNumber);
+  app.add_flag("-q,--quiet", options.quiet, "No progress bar and no summary on stderr");
+  app.footer(kFooter);
+}
+
+std::string ValidateOptions(const Options& options) {
+  if (options.camera && !options.inputs.empty()) return "give either input files or --camera";
+  if (!options.camera && options.inputs.empty()) return "no input: give files or --camera N";
+  if (options.zFar <= options.zNear) return "--zfar must be greater than --znear";
+  return {};
+}
+
+}  // namespace pemko::detect

@@ -1,0 +1,117 @@
+#include "inputs/frame_reader.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+
+#include "inputs/quiet_stderr.h"
+
+namespace pemko::tools {
+
+namespace {
+
+const int kTextCodec = cv::VideoWriter::fourcc('a', 'n', 's', 'i');
+
+cv::Mat DecodeImage(const std::string& file) {
+  QuietStderr quiet;
+  return cv::imread(file, cv::IMREAD_COLOR);
+}
+
+bool ReadCaptureFrame(cv::VideoCapture& capture, cv::Mat& image) {
+  QuietStderr quiet;
+  return capture.read(image) && !image.empty();
+}
+
+// Captures may deliver grey or four-channel frames; the detector wants BGR.
+cv::Mat ToBgr(const cv::Mat& image) {
+  if (image.channels() == 3) return image;
+  cv::Mat bgr;
+  cv::cvtColor(image, bgr, image.channels() == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_BGRA2BGR);
+  return bgr;
+}
+
+ReadResult ReadImage(const Input& input, const FrameHandler& onFrame) {
+  Frame frame{DecodeImage(input.path), input.path, 0, 1, true, 0};
+  return onFrame(frame) ? ReadResult::kDone : ReadResult::kStopped;
+}
+
+ReadResult ReadFolder(const Input& input, const FrameHandler& onFrame, const SkipHandler& onSkip) {
+  const long total = static_cast<long>(input.images.size());
+  bool first = true;
+  for (long i = 0; i < total; ++i) {
+    const std::string& file = input.images[static_cast<std::size_t>(i)];
+    if (!cv::haveImageReader(file)) {
+      onSkip(file, "not an image");
+      continue;
+    }
+    cv::Mat image = DecodeImage(file);
+    if (image.empty()) {
+      onSkip(file, "cannot decode image");
+      continue;
+    }
+    if (!onFrame(Frame{image, file, i, total, first, 0})) return ReadResult::kStopped;
+    first = false;
+  }
+  return ReadResult::kDone;
+}
+
+ReadResult ReadCapture(cv::VideoCapture& capture, const std::string& file,
+                       const FrameHandler& onFrame) {
+  const double count = capture.get(cv::CAP_PROP_FRAME_COUNT);
+  const long total = count > 0 ? static_cast<long>(count) : -1;
+  const double fps = std::max(capture.get(cv::CAP_PROP_FPS), 0.0);
+  cv::Mat image;
+  for (long position = 0; ReadCaptureFrame(capture, image); ++position) {
+    if (!onFrame(Frame{ToBgr(image), file, position, total, position == 0, fps})) {
+      return ReadResult::kStopped;
+    }
+  }
+  return ReadResult::kDone;
+}
+
+}  // namespace
+
+bool OpenVideoFile(const std::string& path, cv::VideoCapture& capture) {
+  QuietStderr quiet;
+  if (!capture.open(path, cv::CAP_FFMPEG)) return false;
+  if (static_cast<int>(capture.get(cv::CAP_PROP_FOURCC)) != kTextCodec) return true;
+  capture.release();
+  return false;
+}
+
+ReadResult ReadFrames(const Input& input, const FrameHandler& onFrame, const SkipHandler& onSkip,
+                      std::string& error) {
+  switch (input.kind) {
+    case InputKind::kImage:
+      return ReadImage(input, onFrame);
+    case InputKind::kFolder:
+      return ReadFolder(input, onFrame, onSkip);
+    case InputKind::kVideo: {
+      cv::VideoCapture capture;
+      if (!OpenVideoFile(input.path, capture)) {
+        error = "'" + input.path + "': cannot open video";
+        return ReadResult::kFailed;
+      }
+      return ReadCapture(capture, input.path, onFrame);
+    }
+    case InputKind::kCamera: {
+      cv::VideoCapture capture;
+      const bool opened = [&] {
+        QuietStderr quiet;
+        // V4L2 first, then GStreamer: the other backends probe USB and FireWire buses at length
+        // (and leak while doing so) before they give up.
+        return capture.open(input.camera, cv::CAP_V4L2) ||
+               capture.open(input.camera, cv::CAP_GSTREAMER);
+      }();
+      if (!opened) {
+        error = "camera " + std::to_string(input.camera) + ": cannot open";
+        return ReadResult::kFailed;
+      }
+      return ReadCapture(capture, std::string(), onFrame);
+    }
+  }
+  return ReadResult::kDone;
+}
+
+}  // namespace pemko::tools

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "detector/contour_bounds.h"
+
 namespace pemko::detail {
 
 namespace {
@@ -73,7 +75,7 @@ void AppendSegmentQuads(const CvSeq* contour, CvSeq* segments, CvSeq* prunedSegm
 }
 
 void AppendApproximatedQuad(CvSeq* contour, CvMemStorage* storage, CvSeq* quads) {
-  const double perimeter = cvArcLength(contour, CV_WHOLE_SEQ, 1);
+  const double perimeter = ClosedContourLength(contour);
   CvSeq* polygon = cvApproxPoly(contour, sizeof(CvContour), storage, CV_POLY_APPROX_DP,
                                 kApproximationAccuracy * perimeter, 0);
   if (IsAcceptedPolygon(polygon)) AppendQuadFromPolygon(contour, polygon, quads);
@@ -101,6 +103,9 @@ CvSeq* FindCandidateQuads(const IplImage* frame, CvMat* grayImage, CvMat* binary
 
   for (CvSeq* contour = FindContours(binaryImage, storage); contour != nullptr;
        contour = contour->h_next) {
+    // Most contours of a frame are too small to hold a quad, and their bounding box shows it
+    // before any walk along them: both paths would drop them.
+    if (!BoundingBoxCanHold(contour, Quad::minQuadArea)) continue;
     if (useSegments) {
       AppendSegmentQuads(contour, segments, prunedSegments, quads, settings);
     } else {

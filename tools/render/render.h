@@ -10,6 +10,7 @@
 
 #include "render/background.h"
 #include "render/camera.h"
+#include "render/cell_grid.h"
 #include "render/coverage.h"
 #include "render/degradations.h"
 #include "render/frame.h"

@@ -1,0 +1,128 @@
+// Whole detections through the shared library: DetectMarkers on both paths and
+// DetectTrackMarkers, on clean rendered frames of three sizes with 1, 4 and 10 markers, next to
+// the floor (grey conversion, adaptive threshold, contours) on the same frames.
+#include <benchmark/benchmark.h>
+
+#include <opencv2/core/core_c.h>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc/imgproc_c.h>
+
+#include <string>
+#include <vector>
+
+#include "pemko.h"
+#include "scenes/frame_sets.h"
+#include "scoring/scoring.h"
+
+namespace {
+
+using namespace pemko::bench;
+
+const cv::Size kSizes[] = {{640, 480}, {1280, 720}, {1920, 1080}};
+const int kMarkerCounts[] = {1, 4, 10};
+
+struct Mode {
+  const char* name;
+  bool useSegments;
+  bool tracking;
+};
+const Mode kModes[] = {{"DetectMarkers/approx", false, false},
+                       {"DetectMarkers/segments", true, false},
+                       {"DetectTrackMarkers/approx", false, true},
+                       {"DetectTrackMarkers/segments", true, true}};
+
+Detections Found(const pemko::Detector& detector) {
+  Detections found;
+  for (const pemko::Marker& m : *detector.GetAllMarkers()) {
+    Detection d{m.id, {}};
+    for (int k = 0; k < 4; ++k) d.corners[k] = {m.corners[k].x, m.corners[k].y};
+    found.push_back(d);
+  }
+  return found;
+}
+
+void Detect(pemko::Detector& detector, IplImage& frame, const Mode& mode) {
+  if (mode.tracking)
+    detector.DetectTrackMarkers(&frame, mode.useSegments, 0.03, 0.2, false);
+  else
+    detector.DetectMarkers(&frame, mode.useSegments, false);
+}
+
+void DetectBenchmark(benchmark::State& state, cv::Size size, int markers, Mode mode) {
+  const FrameSet& set = BenchFrames(size, markers);
+  std::vector<IplImage> frames;
+  for (const cv::Mat& f : set.frames) frames.push_back(cvIplImage(f));
+  pemko::Detector detector;
+  detector.SetResolutionAndFOV(size.width, size.height, 0.86, 400, 10);
+
+  // One walk forth and back over the frames, scored, before anything is timed.
+  const size_t n = frames.size();
+  Score score;
+  size_t step = 0;
+  for (; step < 2 * (n - 1); ++step) {
+    const size_t f = ForthAndBack(step, n);
+    Detect(detector, frames[f], mode);
+    score += ScoreFrame(set.truth[f], Found(detector), true);
+  }
+  if (score.DetectionRate() < 0.9 || score.wrongIds > 0) {
+    const std::string why = "found " + std::to_string(score.found) + " of " +
+                            std::to_string(score.markers) + " markers, " +
+                            std::to_string(score.wrongIds) + " wrong ids";
+    state.SkipWithError(why.c_str());
+    return;
+  }
+
+  for (auto _ : state) {
+    Detect(detector, frames[ForthAndBack(step++, n)], mode);
+    benchmark::DoNotOptimize(detector.GetCountOfMarkersFound());
+  }
+  state.counters["found_%"] = 100 * score.DetectionRate();
+  state.counters["corner_rms_px"] = score.CornerRms();
+}
+
+void FloorBenchmark(benchmark::State& state, cv::Size size, int markers) {
+  const FrameSet& set = BenchFrames(size, markers);
+  cv::Mat greyImage(size, CV_8UC1), binaryImage(size, CV_8UC1);
+  CvMat grey = cvMat(greyImage), binary = cvMat(binaryImage);
+  CvMemStorage* storage = cvCreateMemStorage(0);
+  size_t step = 0;
+  int contours = 0;
+  for (auto _ : state) {
+    IplImage frame = cvIplImage(set.frames[ForthAndBack(step++, set.frames.size())]);
+    cvCvtColor(&frame, &grey, CV_BGR2GRAY);
+    cvAdaptiveThreshold(&grey, &binary, 255, CV_ADAPTIVE_THRESH_MEAN_C, CV_THRESH_BINARY_INV, 31,
+                        5);
+    CvSeq* first = nullptr;
+    contours = cvFindContours(&binary, storage, &first, sizeof(CvContour), CV_RETR_LIST,
+                              CV_CHAIN_APPROX_NONE, cvPoint(0, 0));
+    cvClearMemStorage(storage);
+  }
+  cvReleaseMemStorage(&storage);
+  state.counters["contours"] = contours;
+}
+
+std::string SizeName(cv::Size size, int markers) {
+  return std::to_string(size.width) + "x" + std::to_string(size.height) + "/" +
+         std::to_string(markers) + (markers == 1 ? "marker" : "markers");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  cv::setNumThreads(1);
+  for (const cv::Size& size : kSizes)
+    for (int markers : kMarkerCounts) {
+      benchmark::RegisterBenchmark(("Floor/" + SizeName(size, markers)).c_str(), FloorBenchmark,
+                                   size, markers)
+          ->Unit(benchmark::kMillisecond);
+      for (const Mode& mode : kModes)
+        benchmark::RegisterBenchmark((std::string(mode.name) + "/" + SizeName(size, markers)).c_str(),
+                                     DetectBenchmark, size, markers, mode)
+            ->Unit(benchmark::kMillisecond);
+    }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

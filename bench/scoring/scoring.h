@@ -1,0 +1,44 @@
+// Detections against the rendered truth: which markers were found with the right id, which
+// detections are false, and how far the found corners lie from the true ones.
+#ifndef PEMKO_BENCH_SCORING_SCORING_H
+#define PEMKO_BENCH_SCORING_SCORING_H
+
+#include <opencv2/core.hpp>
+
+#include <array>
+#include <vector>
+
+#include "scenes/scene.h"
+
+namespace pemko::bench {
+
+struct Detection {
+  int id;
+  std::array<cv::Point2f, 4> corners;  // the detector's own corner order
+};
+using Detections = std::vector<Detection>;
+
+struct Score {
+  int markers = 0;     // markers in the frames
+  int found = 0;       // of them, detected with the right id
+  int wrongIds = 0;    // detections on a marker with another id
+  int strays = 0;      // detections on no marker (every detection of a frame without markers)
+  int duplicates = 0;  // further detections of a marker already found
+  double squaredCornerError = 0;  // over the corners of the found markers
+  int corners = 0;
+
+  double DetectionRate() const { return markers > 0 ? static_cast<double>(found) / markers : 0; }
+  double CornerRms() const;
+  int FalsePositives() const { return wrongIds + strays + duplicates; }
+  Score& operator+=(const Score& other);
+};
+
+// pemkoOrder: compare corner k with true corner k (pemko's own order). Otherwise the corners
+// are matched cyclically, after turning them to the truth's sense of rotation: the peers start
+// their corner lists elsewhere.
+Score ScoreFrame(const std::vector<Placement>& truth, const Detections& detections,
+                 bool pemkoOrder);
+
+}  // namespace pemko::bench
+
+#endif  // PEMKO_BENCH_SCORING_SCORING_H

@@ -1,0 +1,266 @@
+// The stages of a detection one by one, on the inputs that the stages before them produce for
+// clean rendered frames (see stage_inputs.h). Linked against the static twin of the library so
+// that the internal steps of code reading can be called alone.
+#include <benchmark/benchmark.h>
+
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc/imgproc_c.h>
+
+#include <list>
+#include <string>
+#include <vector>
+
+#include "detector/candidate_quads.h"
+#include "detector/code_reading.h"
+#include "detector/contour_bounds.h"
+#include "pemko.h"
+#include "stages/stage_inputs.h"
+
+namespace {
+
+using namespace pemko;
+using namespace pemko::bench;
+
+const cv::Size kSizes[] = {{640, 480}, {1280, 720}, {1920, 1080}};
+const int kMarkerCounts[] = {1, 4, 10};
+
+// Runs `stage` on frame after frame; counters give the items the stage saw per frame.
+template <typename Stage>
+void EachFrame(benchmark::State& state, const StageInputs& inputs, Stage stage) {
+  const std::vector<StageFrame>& frames = inputs.frames();
+  size_t f = 0;
+  for (auto _ : state) {
+    stage(frames[f]);
+    f = (f + 1) % frames.size();
+  }
+}
+
+void GreyAndThreshold(benchmark::State& state, const StageInputs& inputs) {
+  cv::Mat greyImage(inputs.settings().size, CV_8UC1), binaryImage(inputs.settings().size, CV_8UC1);
+  CvMat grey = cvMat(greyImage), binary = cvMat(binaryImage);
+  EachFrame(state, inputs, [&](const StageFrame& frame) {
+    IplImage image = cvIplImage(frame.bgr);
+    cvCvtColor(&image, &grey, CV_BGR2GRAY);
+    cvAdaptiveThreshold(&grey, &binary, 255, CV_ADAPTIVE_THRESH_MEAN_C, CV_THRESH_BINARY_INV, 31,
+                        5);
+  });
+}
+
+void Contours(benchmark::State& state, const StageInputs& inputs) {
+  cv::Mat scratch(inputs.settings().size, CV_8UC1);
+  CvMat binary = cvMat(scratch);
+  CvMemStorage* storage = cvCreateMemStorage(0);
+  EachFrame(state, inputs, [&](const StageFrame& frame) {
+    state.PauseTiming();
+    frame.binary.copyTo(scratch);
+    state.ResumeTiming();
+    CvSeq* first = nullptr;
+    cvFindContours(&binary, storage, &first, sizeof(CvContour), CV_RETR_LIST,
+                   CV_CHAIN_APPROX_NONE, cvPoint(0, 0));
+    cvClearMemStorage(storage);
+  });
+  cvReleaseMemStorage(&storage);
+  state.counters["contours"] = static_cast<double>(inputs.frames()[0].contours.size());
+}
+
+// The approximation path on every contour: the bounding-box test, and for the contours that
+// pass it the contour length, the polygon approximation, its tests and the quad.
+void Approximation(benchmark::State& state, const StageInputs& inputs) {
+  CvMemStorage* storage = cvCreateMemStorage(0);
+  CvSeq* quads = cvCreateSeq(0, sizeof(CvSeq), sizeof(Quad), storage);
+  EachFrame(state, inputs, [&](const StageFrame& frame) {
+    cvClearSeq(quads);
+    for (CvSeq* contour : frame.contours)
+      if (detail::BoundingBoxCanHold(contour, Quad::minQuadArea))
+        detail::AppendApproximatedQuad(contour, storage, quads);
+  });
+  cvReleaseMemStorage(&storage);
+  state.counters["quads"] = static_cast<double>(inputs.frames()[0].approximated.size());
+}
+
+// The segment path's area tests on every contour, and segmentation of those that pass.
+void Segmentation(benchmark::State& state, const StageInputs& inputs) {
+  CvMemStorage* storage = cvCreateMemStorage(0);
+  CvSeq* segments = cvCreateSeq(0, sizeof(CvSeq), sizeof(int), storage);
+  const double deviation = inputs.settings().maxSegmentDeviation;
+  EachFrame(state, inputs, [&](const StageFrame& frame) {
+    for (CvSeq* contour : frame.contours) {
+      if (!detail::BoundingBoxCanHold(contour, Quad::minQuadArea)) continue;
+      if (cvContourArea(contour, CV_WHOLE_SEQ, 0) <= Quad::minQuadArea) continue;
+      FindLineSegmentsInContour(contour, segments, deviation);
+    }
+  });
+  cvReleaseMemStorage(&storage);
+  state.counters["segmented"] = static_cast<double>(inputs.frames()[0].large.size());
+}
+
+void Pruning(benchmark::State& state, const StageInputs& inputs) {
+  CvMemStorage* storage = cvCreateMemStorage(0);
+  CvSeq* pruned = cvCreateSeq(0, sizeof(CvSeq), sizeof(int), storage);
+  const StageSettings& s = inputs.settings();
+  EachFrame(state, inputs, [&](const StageFrame& frame) {
+    for (size_t i = 0; i < frame.large.size(); ++i)
+      RemoveUnnecessarySegments(frame.large[i], frame.segments[i], pruned, s.shortSegmentLength,
+                                s.shortSegmentMergeAngle, s.longSegmentMergeAngle);
+  });
+  cvReleaseMemStorage(&storage);
+}
+
+// Assembly extends the segment list it is given, so each call gets a fresh copy.
+void Assembly(benchmark::State& state, const StageInputs& inputs) {
+  CvMemStorage* storage = cvCreateMemStorage(0);
+  CvSeq* pruned = cvCreateSeq(0, sizeof(CvSeq), sizeof(int), storage);
+  CvSeq* quads = cvCreateSeq(0, sizeof(CvSeq), sizeof(Quad), storage);
+  const CvPoint imageSize = cvPoint(inputs.settings().size.width, inputs.settings().size.height);
+  EachFrame(state, inputs, [&](const StageFrame& frame) {
+    cvClearSeq(quads);
+    for (size_t i = 0; i < frame.large.size(); ++i) {
+      cvClearSeq(pruned);
+      if (!frame.pruned[i].empty())
+        cvSeqPushMulti(pruned, frame.pruned[i].data(), static_cast<int>(frame.pruned[i].size()));
+      FindQuads(frame.large[i], pruned, quads, imageSize);
+    }
+  });
+  cvReleaseMemStorage(&storage);
+  state.counters["quads"] = static_cast<double>(inputs.frames()[0].quads.size());
+}
+
+void Refinement(benchmark::State& state, const StageInputs& inputs) {
+  std::vector<Quad> quads;
+  EachFrame(state, inputs, [&](const StageFrame& frame) {
+    quads.assign(frame.quads.begin(), frame.quads.end());
+    for (Quad& quad : quads) {
+      quad.RefineEdges();
+      quad.OrderCorners(true);
+    }
+    benchmark::DoNotOptimize(quads.data());
+  });
+}
+
+// Reads the code under every quad that `quadsOf` gives for a frame.
+template <typename Quads>
+void CodeReading(benchmark::State& state, const StageInputs& inputs, Quads quadsOf) {
+  const int cell = inputs.settings().codeCellSize;
+  IplImage* codeImage = cvCreateImage(cvSize(9 * cell, 9 * cell), IPL_DEPTH_8U, 1);
+  const float s = static_cast<float>(9 * cell);
+  const CvPoint2D32f codeCorners[4] = {{0, 0}, {s, 0}, {s, s}, {0, s}};
+  EachFrame(state, inputs, [&](const StageFrame& frame) {
+    CvMat grey = cvMat(frame.grey);
+    for (const Quad& quad : quadsOf(frame)) {
+      CvPoint2D32f points[4];
+      for (int k = 0; k < 4; ++k) points[k] = quad.GetCorner(k)->point;
+      bool grid[5][5];
+      detail::ReadCodeGrid(&grey, points, codeImage, codeCorners, cell, grid);
+      detail::EdgeOrientations edges = detail::ReadEdgeOrientations(grid);
+      if (!detail::CorrectOrientation(edges.top, edges.right, edges.bottom, edges.left)) continue;
+      const int id = detail::MatchCode(grid, edges.top);
+      if (id < 0) continue;
+      CvPoint2D32f corners[4];
+      detail::MarkerCornersFromQuad(points, edges.top, corners);
+      benchmark::DoNotOptimize(corners);
+    }
+  });
+  cvReleaseImage(&codeImage);
+  state.counters["quads"] = static_cast<double>(quadsOf(inputs.frames()[0]).size());
+}
+
+void CodeReadingSegments(benchmark::State& state, const StageInputs& inputs) {
+  CodeReading(state, inputs, [](const StageFrame& f) -> const std::vector<Quad>& {
+    return f.refined;
+  });
+}
+
+void CodeReadingApproximation(benchmark::State& state, const StageInputs& inputs) {
+  CodeReading(state, inputs, [](const StageFrame& f) -> const std::vector<Quad>& {
+    return f.approximated;
+  });
+}
+
+struct Camera {
+  explicit Camera(const StageSettings& s) : k(s.cameraMatrix), d(s.distortion) {
+    matrix = cvMat(3, 3, CV_32FC1, k.data());
+    distortion = cvMat(1, 4, CV_32FC1, d.data());
+  }
+  std::array<float, 9> k;
+  std::array<float, 4> d;
+  CvMat matrix;
+  CvMat distortion;
+};
+
+void Pose(benchmark::State& state, const StageInputs& inputs) {
+  Camera camera(inputs.settings());
+  EachFrame(state, inputs, [&](const StageFrame& frame) {
+    for (const DecodedQuad& d : frame.decoded) {
+      Marker marker(d.id, d.corners.data(), &camera.matrix, &camera.distortion);
+      benchmark::DoNotOptimize(marker.translationVector);
+    }
+  });
+  state.counters["markers"] = static_cast<double>(inputs.frames()[0].decoded.size());
+}
+
+// The markers of the previous frame offered every quad of this one, as tracking does: the list
+// of previous markers copied, each quad given to the first marker that takes it.
+void TrackingUpdate(benchmark::State& state, const StageInputs& inputs) {
+  Camera camera(inputs.settings());
+  const std::vector<StageFrame>& frames = inputs.frames();
+  std::vector<std::vector<Marker>> previous;
+  for (size_t f = 0; f < frames.size(); ++f) {
+    previous.emplace_back();
+    for (const DecodedQuad& d : frames[(f + frames.size() - 1) % frames.size()].decoded)
+      previous.back().emplace_back(d.id, d.corners.data(), &camera.matrix, &camera.distortion);
+  }
+  std::vector<Marker> carried;
+  size_t f = 0;
+  for (auto _ : state) {
+    std::list<Marker> candidates(previous[f].begin(), previous[f].end());
+    carried.clear();
+    for (const Quad& quad : frames[f].refined)
+      for (auto it = candidates.begin(); it != candidates.end(); ++it)
+        if (it->TryUpdateState(quad, 0.03, 0.2, &camera.matrix, &camera.distortion)) {
+          carried.push_back(*it);
+          candidates.erase(it);
+          break;
+        }
+    f = (f + 1) % frames.size();
+  }
+}
+
+using Case = void (*)(benchmark::State&, const StageInputs&);
+struct NamedCase {
+  const char* name;
+  Case run;
+};
+const NamedCase kCases[] = {
+    {"grey_and_threshold", GreyAndThreshold},
+    {"contours", Contours},
+    {"approximation", Approximation},
+    {"segmentation", Segmentation},
+    {"pruning", Pruning},
+    {"assembly", Assembly},
+    {"refinement", Refinement},
+    {"code_reading_approximation", CodeReadingApproximation},
+    {"code_reading_segments", CodeReadingSegments},
+    {"pose", Pose},
+    {"tracking_update", TrackingUpdate},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  cv::setNumThreads(1);
+  for (const cv::Size& size : kSizes)
+    for (int markers : kMarkerCounts)
+      for (const NamedCase& c : kCases) {
+        const std::string name = std::string(c.name) + "/" + std::to_string(size.width) + "x" +
+                                 std::to_string(size.height) + "/" + std::to_string(markers) +
+                                 (markers == 1 ? "marker" : "markers");
+        benchmark::RegisterBenchmark(name.c_str(), [size, markers, run = c.run](benchmark::State& state) {
+          run(state, InputsFor(size, markers));
+        })->Unit(benchmark::kMicrosecond);
+      }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

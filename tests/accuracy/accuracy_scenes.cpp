@@ -45,18 +45,18 @@ Pose DrawPose(const Camera& camera, PoseFamily family, cv::Point2d centre, doubl
                                  render::FacingRotation(roll);
     return render::PlacePose(camera, centre, side, rotation);
   }
-  render::PoseSpec spec;
-  spec.centre = centre;
-  spec.side = side;
-  spec.roll = roll;
+  render::PoseLayout layout;
+  layout.centre = centre;
+  layout.side = side;
+  layout.roll = roll;
   if (family == PoseFamily::TiltedBack) {
-    spec.tiltBack = random.Uniform(10, 45);
-    spec.tiltSide = random.Uniform(-15, 15);
+    layout.tiltBack = random.Uniform(10, 45);
+    layout.tiltSide = random.Uniform(-15, 15);
   } else {
-    spec.tiltBack = random.Uniform(-3, 3);
-    spec.tiltSide = random.Uniform(-3, 3);
+    layout.tiltBack = random.Uniform(-3, 3);
+    layout.tiltSide = random.Uniform(-3, 3);
   }
-  return render::MakePose(camera, spec);
+  return render::MakePose(camera, layout);
 }
 
 bool InsideCell(const std::array<cv::Point2d, 4>& printed, const cv::Rect2d& cell) {

@@ -508,11 +508,11 @@ TEST_F(DetectCliTest, VideoMarkersAreTrackedFromFrameToFrame) {
 TEST_F(DetectCliTest, OverlayDrawsTheMarkers) {
   const render::Camera camera{640, 480, 0.86};
   render::Scene scene;
-  render::PoseSpec spec;
-  spec.centre = {320, 240};
-  spec.side = 160;
-  spec.tiltBack = 25;
-  scene.markers.push_back({1, render::MakePose(camera, spec), {}});
+  render::PoseLayout layout;
+  layout.centre = {320, 240};
+  layout.side = 160;
+  layout.tiltBack = 25;
+  scene.markers.push_back({1, render::MakePose(camera, layout), {}});
   const std::string image = work / "marker.png";
   cv::imwrite(image, RenderScene(camera, scene).image);
   const ProcessResult result = Run({image, "--overlay", work / "overlay", "-q"});

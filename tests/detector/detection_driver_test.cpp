@@ -20,11 +20,11 @@ bool Cleared(const CvMemStorage* storage) {
 }
 
 render::Scene TwoMarkers() {
-  render::PoseSpec left;
+  render::PoseLayout left;
   left.centre = {400, 380};
   left.side = 140;
   left.tiltBack = 40;
-  render::PoseSpec right = left;
+  render::PoseLayout right = left;
   right.centre = {900, 330};
   right.roll = 120;
   return {{Placed(0, kHdCamera, left), Placed(5, kHdCamera, right)}};

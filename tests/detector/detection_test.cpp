@@ -26,13 +26,13 @@ class TiltedBackMarkerTest : public ::testing::TestWithParam<CodeCase> {};
 TEST_P(TiltedBackMarkerTest, FoundWithItsIdCornersAndPose) {
   const auto [id, roll, useSegments] = GetParam();
   const int turn = roll / 90;
-  render::PoseSpec spec;
-  spec.centre = {300 + 90.3 * id, 280 + 45.7 * turn};
-  spec.side = 150 + 5 * turn;
-  spec.tiltBack = 35 + 3 * id;
-  spec.tiltSide = -14 + 4 * id + turn;
-  spec.roll = roll;
-  const render::Frame frame = RenderScene(kHdCamera, {{Placed(id, kHdCamera, spec)}});
+  render::PoseLayout layout;
+  layout.centre = {300 + 90.3 * id, 280 + 45.7 * turn};
+  layout.side = 150 + 5 * turn;
+  layout.tiltBack = 35 + 3 * id;
+  layout.tiltSide = -14 + 4 * id + turn;
+  layout.roll = roll;
+  const render::Frame frame = RenderScene(kHdCamera, {{Placed(id, kHdCamera, layout)}});
   const render::MarkerTruth& truth = frame.truth.markers[0];
 
   Detector detector;
@@ -81,11 +81,11 @@ TEST_P(FacingMarkerTest, FoundWithItsIdAndCornersPoseErrorMeasured) {
       for (const cv::Point2d& centre : centres) {
         SCOPED_TRACE("code " + std::to_string(id) + " roll " + std::to_string(roll) + " at (" +
                      std::to_string(centre.x) + ", " + std::to_string(centre.y) + ")");
-        render::PoseSpec spec;
-        spec.centre = centre;
-        spec.side = 120;
-        spec.roll = roll;
-        const render::Frame frame = RenderScene(kHdCamera, {{Placed(id, kHdCamera, spec)}});
+        render::PoseLayout layout;
+        layout.centre = centre;
+        layout.side = 120;
+        layout.roll = roll;
+        const render::Frame frame = RenderScene(kHdCamera, {{Placed(id, kHdCamera, layout)}});
         Detect(detector, frame.image, useSegments, false);
         ASSERT_EQ(detector.GetCountOfMarkersFound(), 1u);
         const Marker& found = detector.GetMarker(0);

@@ -16,12 +16,12 @@ class LargeMarkerTest : public ::testing::TestWithParam<LargeCase> {
  protected:
   LargeMarkerTest() {
     Configure(detector, kHdCamera);
-    render::PoseSpec spec;
-    spec.centre = {640, 360};
-    spec.side = std::get<0>(GetParam());
-    spec.tiltBack = 20;
-    spec.roll = 30;
-    frame = RenderScene(kHdCamera, {{Placed(6, kHdCamera, spec)}});
+    render::PoseLayout layout;
+    layout.centre = {640, 360};
+    layout.side = std::get<0>(GetParam());
+    layout.tiltBack = 20;
+    layout.roll = 30;
+    frame = RenderScene(kHdCamera, {{Placed(6, kHdCamera, layout)}});
   }
 
   void ExpectOnlyTheOuterOutline(const char* call) {

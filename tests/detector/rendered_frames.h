@@ -37,10 +37,10 @@ inline const render::Camera kHdCamera{1280, 720, 0.86};
 constexpr double kCornerTolerance = 1.5;
 
 inline render::PlacedMarker Placed(int id, const render::Camera& camera,
-                                   const render::PoseSpec& spec) {
+                                   const render::PoseLayout& layout) {
   render::PlacedMarker marker;
   marker.id = id;
-  marker.pose = render::MakePose(camera, spec);
+  marker.pose = render::MakePose(camera, layout);
   return marker;
 }
 

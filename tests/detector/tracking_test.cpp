@@ -16,12 +16,12 @@ namespace {
 
 // One marker lying tilted back, its centre shifted on the image by `shift` pixels.
 render::Scene OneMarker(int id, double shift, double side = 150) {
-  render::PoseSpec spec;
-  spec.centre = {520 + shift, 400};
-  spec.side = side;
-  spec.tiltBack = 35;
-  spec.roll = 20;
-  return {{Placed(id, kHdCamera, spec)}};
+  render::PoseLayout layout;
+  layout.centre = {520 + shift, 400};
+  layout.side = side;
+  layout.tiltBack = 35;
+  layout.roll = 20;
+  return {{Placed(id, kHdCamera, layout)}};
 }
 
 class TrackingTest : public ::testing::TestWithParam<bool> {
@@ -90,11 +90,11 @@ TEST_P(TrackingTest, MarkerMovedTooFarIsDecodedAfresh) {
 }
 
 render::PlacedMarker At(int id, cv::Point2d centre) {
-  render::PoseSpec spec;
-  spec.centre = centre;
-  spec.side = 130;
-  spec.tiltBack = 30;
-  return Placed(id, kHdCamera, spec);
+  render::PoseLayout layout;
+  layout.centre = centre;
+  layout.side = 130;
+  layout.tiltBack = 30;
+  return Placed(id, kHdCamera, layout);
 }
 
 TEST_P(TrackingTest, UnseenMarkerIsDropped) {

@@ -101,12 +101,12 @@ TEST_F(EntryPointsTest, ZeroSizeIsCaught) {
 // Rendered frames: markers at known poses, the truth exact.
 render::PlacedMarker Placed(const render::Camera& camera, int id, cv::Point2d centre, double side,
                             double roll) {
-  render::PoseSpec spec;
-  spec.centre = centre;
-  spec.side = side;
-  spec.tiltBack = 25;  // lying back, as on a table: the pose the library prefers
-  spec.roll = roll;
-  return {id, render::MakePose(camera, spec), {}};
+  render::PoseLayout layout;
+  layout.centre = centre;
+  layout.side = side;
+  layout.tiltBack = 25;  // lying back, as on a table: the pose the library prefers
+  layout.roll = roll;
+  return {id, render::MakePose(camera, layout), {}};
 }
 
 render::Frame Render(const render::Camera& camera, const render::Scene& scene) {

@@ -82,11 +82,11 @@ TEST_F(HostCliTest, FramesWithoutMarkersPrintNoRecords) {
 TEST_F(HostCliTest, RenderedMarkerIsPrintedWithItsId) {
   const render::Camera camera{640, 480, 0.86};
   render::Scene scene;
-  render::PoseSpec spec;
-  spec.centre = {300, 200};
-  spec.side = 150;
-  spec.tiltBack = 25;
-  scene.markers.push_back({5, render::MakePose(camera, spec), {}});
+  render::PoseLayout layout;
+  layout.centre = {300, 200};
+  layout.side = 150;
+  layout.tiltBack = 25;
+  scene.markers.push_back({5, render::MakePose(camera, layout), {}});
   const std::string image = work / "marker.png";
   cv::imwrite(image,
               render::RenderFrame(camera, render::MakeBackground(camera.Size(), {}), scene).image);

@@ -13,12 +13,12 @@ int main(int argc, char** argv) {
   render::Scene scene;
   const int ids[3] = {1, 4, 6};
   for (int i = 0; i < 3; ++i) {
-    render::PoseSpec spec;
-    spec.centre = {240.0 + 400 * i, 360};
-    spec.side = 150;
-    spec.tiltBack = 30;
-    spec.roll = 40.0 * i;
-    scene.markers.push_back({ids[i], render::MakePose(camera, spec), {}});
+    render::PoseLayout layout;
+    layout.centre = {240.0 + 400 * i, 360};
+    layout.side = 150;
+    layout.tiltBack = 30;
+    layout.roll = 40.0 * i;
+    scene.markers.push_back({ids[i], render::MakePose(camera, layout), {}});
   }
   const render::Frame frame =
       render::RenderFrame(camera, render::GreyBackground(camera.Size(), 128), scene);

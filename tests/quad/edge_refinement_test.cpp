@@ -12,7 +12,7 @@ namespace {
 
 // A corner as a test states it: at contour vertex `vertex` of the outline, `step` points further
 // along the contour (vertex -1: a rebuilt corner, no contour point, placed at `point`).
-struct CornerSpec {
+struct CornerSetup {
   int vertex;
   int step;
   EdgeCategory category;
@@ -20,18 +20,18 @@ struct CornerSpec {
   CvPoint2D32f point;
 };
 
-CornerSpec At(int vertex, int step = 0) { return {vertex, step, EDGE_COMPLETE, -1, {}}; }
-CornerSpec PartialAt(int vertex, int breakVertex) {
+CornerSetup At(int vertex, int step = 0) { return {vertex, step, EDGE_COMPLETE, -1, {}}; }
+CornerSetup PartialAt(int vertex, int breakVertex) {
   return {vertex, 0, EDGE_PARTIAL, breakVertex, {}};
 }
-CornerSpec Rebuilt(float x, float y, int breakVertex) {
+CornerSetup Rebuilt(float x, float y, int breakVertex) {
   return {-1, 0, EDGE_PARTIAL, breakVertex, cvPoint2D32f(x, y)};
 }
 
 struct RefinementCase {
   std::string name;
   std::vector<CvPoint> polygon;  // the contour is its outline
-  CornerSpec corners[4];
+  CornerSetup corners[4];
   CvPoint2D32f expected[4];
   float tolerance;
 };
@@ -45,20 +45,20 @@ struct Built {
 };
 
 Built Build(ContourFixture& fixture, const std::vector<CvPoint>& polygon,
-            const CornerSpec (&specs)[4]) {
+            const CornerSetup (&setups)[4]) {
   std::vector<int> vertexIndex;
   Built built;
   built.outline = PolygonOutline(polygon, &vertexIndex);
   built.contour = fixture.MakeContour(built.outline);
   const int n = static_cast<int>(built.outline.size());
-  for (const CornerSpec& spec : specs) {
-    const int breakIndex = spec.breakVertex < 0 ? -1 : vertexIndex[spec.breakVertex];
-    if (spec.vertex < 0) {
-      built.corners.emplace_back(spec.point, -1, spec.category, breakIndex);
+  for (const CornerSetup& setup : setups) {
+    const int breakIndex = setup.breakVertex < 0 ? -1 : vertexIndex[setup.breakVertex];
+    if (setup.vertex < 0) {
+      built.corners.emplace_back(setup.point, -1, setup.category, breakIndex);
       continue;
     }
-    const int index = (vertexIndex[spec.vertex] + spec.step) % n;
-    built.corners.emplace_back(&built.outline[index], index, spec.category, breakIndex);
+    const int index = (vertexIndex[setup.vertex] + setup.step) % n;
+    built.corners.emplace_back(&built.outline[index], index, setup.category, breakIndex);
   }
   return built;
 }

@@ -59,10 +59,10 @@ TEST(CoverFrame, ScalesToCoverAndCropsTheMiddle) {
 
 TEST(PhotoBackground, UnreadableFileGivesNothing) {
   EXPECT_TRUE(PhotoBackground(kSize, "/nonexistent/picture.png").empty());
-  BackgroundSpec spec;
-  spec.kind = BackgroundSpec::Kind::Photo;
-  spec.photo = "/nonexistent/picture.png";
-  EXPECT_TRUE(MakeBackground(kSize, spec).empty());
+  BackgroundChoice layout;
+  layout.kind = BackgroundChoice::Kind::Photo;
+  layout.photo = "/nonexistent/picture.png";
+  EXPECT_TRUE(MakeBackground(kSize, layout).empty());
 }
 
 TEST(PhotoBackground, GreyPhotographBecomesBgr) {
@@ -84,10 +84,10 @@ TEST(PhotoBackground, SharedPhotographsCoverTheFrame) {
   if (!shared || !std::filesystem::is_directory(dir)) GTEST_SKIP() << "no shared photographs";
   for (const char* name : {"apple.jpg", "right01.jpg", "pic4.png"}) {
     SCOPED_TRACE(name);
-    BackgroundSpec spec;
-    spec.kind = BackgroundSpec::Kind::Photo;
-    spec.photo = (dir / name).string();
-    const cv::Mat frame = MakeBackground(kSize, spec);
+    BackgroundChoice layout;
+    layout.kind = BackgroundChoice::Kind::Photo;
+    layout.photo = (dir / name).string();
+    const cv::Mat frame = MakeBackground(kSize, layout);
     ASSERT_EQ(frame.size(), kSize);
     EXPECT_EQ(frame.type(), CV_32FC3);
     cv::Scalar mean, deviation;

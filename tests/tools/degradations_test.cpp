@@ -113,11 +113,11 @@ TEST(Blur, KeepsTheMeanAndSoftensEdges) {
 class PatchFixture {
  public:
   explicit PatchFixture(double roll, std::vector<Patch> patches) {
-    PoseSpec spec;
-    spec.centre = {160, 120};
-    spec.side = 180;
-    spec.roll = roll;
-    const Pose pose = MakePose(kCamera, spec);
+    PoseLayout layout;
+    layout.centre = {160, 120};
+    layout.side = 180;
+    layout.roll = roll;
+    const Pose pose = MakePose(kCamera, layout);
     Scene bare, hidden;
     bare.markers.push_back({4, pose, {}});
     hidden.markers.push_back({4, pose, std::move(patches)});

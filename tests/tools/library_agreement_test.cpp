@@ -19,7 +19,7 @@ TEST(LibraryAgreement, MarkerSideIsTheLibrarysMarkerScale) {
 
 struct AgreementCase {
   std::string name;
-  PoseSpec spec;
+  PoseLayout layout;
 };
 
 void PrintTo(const AgreementCase& c, std::ostream* os) { *os << c.name; }
@@ -28,7 +28,7 @@ class PoseAgreementTest : public ::testing::TestWithParam<AgreementCase> {};
 
 TEST_P(PoseAgreementTest, MarkerFromTruthCornersHasTheRenderedPose) {
   const Camera camera{1280, 720, 0.86};
-  const Pose truth = MakePose(camera, GetParam().spec);
+  const Pose truth = MakePose(camera, GetParam().layout);
   const std::array<cv::Point2d, 4> corners = ProjectCorners(camera, truth);
   CvPoint2D32f points[4];
   for (int k = 0; k < 4; ++k) {
@@ -54,23 +54,13 @@ TEST_P(PoseAgreementTest, MarkerFromTruthCornersHasTheRenderedPose) {
   EXPECT_LT(cv::norm(difference) * 180 / CV_PI, 0.2);
 }
 
-PoseSpec Spec(cv::Point2d centre, double side, double back, double sideways, double roll) {
-  PoseSpec spec;
-  spec.centre = centre;
-  spec.side = side;
-  spec.tiltBack = back;
-  spec.tiltSide = sideways;
-  spec.roll = roll;
-  return spec;
-}
-
 // Tilted back, so that the library's preferred pose (z axis up the image) is the true one.
 INSTANTIATE_TEST_SUITE_P(
     Poses, PoseAgreementTest,
-    ::testing::Values(AgreementCase{"OnATable", Spec({640, 400}, 200, 40, 0, 0)},
-                      AgreementCase{"TurnedOnATable", Spec({500, 300}, 160, 35, 10, 90)},
-                      AgreementCase{"HalfTurned", Spec({800, 450}, 180, 30, -15, 180)},
-                      AgreementCase{"OddAngles", Spec({700, 360}, 150, 45, 20, -61)}),
+    ::testing::Values(AgreementCase{"OnATable", PoseLayout{{640, 400}, 200, 40, 0, 0}},
+                      AgreementCase{"TurnedOnATable", PoseLayout{{500, 300}, 160, 35, 10, 90}},
+                      AgreementCase{"HalfTurned", PoseLayout{{800, 450}, 180, 30, -15, 180}},
+                      AgreementCase{"OddAngles", PoseLayout{{700, 360}, 150, 45, 20, -61}}),
     [](const ::testing::TestParamInfo<AgreementCase>& info) { return info.param.name; });
 
 }  // namespace

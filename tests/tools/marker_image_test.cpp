@@ -106,12 +106,12 @@ TEST_P(RenderedOrientationTest, CodeCellsSitWhereTheTurnTakesThem) {
   const double side = 135;
   for (int id = 0; id < 8; ++id) {
     SCOPED_TRACE(id);
-    PoseSpec spec;
-    spec.centre = centre;
-    spec.side = side;
-    spec.roll = c.roll;
+    PoseLayout layout;
+    layout.centre = centre;
+    layout.side = side;
+    layout.roll = c.roll;
     Scene scene;
-    scene.markers.push_back({id, MakePose(camera, spec), {}});
+    scene.markers.push_back({id, MakePose(camera, layout), {}});
     const MarkerStyle style;
     const cv::Mat image =
         RenderFrame(camera, GreyBackground(camera.Size(), 128), scene, style).image;

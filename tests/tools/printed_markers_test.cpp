@@ -65,13 +65,13 @@ void WarpInto(cv::Mat& fine, const cv::Mat& png, const render::Camera& camera,
 std::vector<PrintedMarker> Layout(const render::Camera& camera) {
   std::vector<PrintedMarker> markers;
   for (int id = 0; id < render::kMarkerIds; ++id) {
-    render::PoseSpec spec;
-    spec.centre = {170.0 + 313 * (id % 4), 190.0 + 320 * (id / 4)};
-    spec.side = 96 + 6 * id;
-    spec.tiltBack = 25 + 2 * id;
-    spec.tiltSide = id % 2 == 0 ? 10 : -10;
-    spec.roll = 45.0 * id - 150;
-    markers.push_back({id, render::MakePose(camera, spec)});
+    render::PoseLayout layout;
+    layout.centre = {170.0 + 313 * (id % 4), 190.0 + 320 * (id / 4)};
+    layout.side = 96 + 6 * id;
+    layout.tiltBack = 25 + 2 * id;
+    layout.tiltSide = id % 2 == 0 ? 10 : -10;
+    layout.roll = 45.0 * id - 150;
+    markers.push_back({id, render::MakePose(camera, layout)});
   }
   return markers;
 }

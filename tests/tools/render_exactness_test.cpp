@@ -179,7 +179,7 @@ cv::Point2d Intersect(const Line& l, const Line& m) {
 
 struct PerspectiveCase {
   std::string name;
-  PoseSpec spec;
+  PoseLayout layout;
   double blur;
 };
 
@@ -206,7 +206,7 @@ TEST_P(PerspectiveMarkerTest, EdgesMeetAtTheTrueCorners) {
   const PerspectiveCase& c = GetParam();
   const MarkerStyle style;
   Scene scene;
-  scene.markers.push_back({2, MakePose(kCamera, c.spec), {}});
+  scene.markers.push_back({2, MakePose(kCamera, c.layout), {}});
   Degradations degradations;
   degradations.blurSigma = c.blur;
   const cv::Mat linear = RenderLinear(kCamera, GreyBackground(kCamera.Size(), kBackground),
@@ -220,26 +220,16 @@ TEST_P(PerspectiveMarkerTest, EdgesMeetAtTheTrueCorners) {
   EXPECT_LT(WorstCornerError(quantised, truth, style), 0.01);
 }
 
-PoseSpec Spec(cv::Point2d centre, double side, double back, double sideways, double roll) {
-  PoseSpec spec;
-  spec.centre = centre;
-  spec.side = side;
-  spec.tiltBack = back;
-  spec.tiltSide = sideways;
-  spec.roll = roll;
-  return spec;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Poses, PerspectiveMarkerTest,
     ::testing::Values(
-        PerspectiveCase{"Facing", Spec({160.3, 119.6}, 150, 0, 0, 0), 0},
-        PerspectiveCase{"SlightRoll", Spec({158.7, 121.2}, 140, 0, 0, 7), 0},
-        PerspectiveCase{"TiltedBack", Spec({161.1, 118.4}, 160, 35, 0, 0), 0},
-        PerspectiveCase{"TiltedSideways", Spec({159.4, 120.9}, 150, 0, -30, 0), 0},
-        PerspectiveCase{"EverythingAtOnce", Spec({160.6, 119.2}, 150, 25, 20, 63), 0},
-        PerspectiveCase{"QuarterTurnTilted", Spec({160.2, 120.3}, 150, 30, 0, 90), 0},
-        PerspectiveCase{"Blurred", Spec({160.6, 119.2}, 150, 25, 20, 33), 1.2}),
+        PerspectiveCase{"Facing", PoseLayout{{160.3, 119.6}, 150, 0, 0, 0}, 0},
+        PerspectiveCase{"SlightRoll", PoseLayout{{158.7, 121.2}, 140, 0, 0, 7}, 0},
+        PerspectiveCase{"TiltedBack", PoseLayout{{161.1, 118.4}, 160, 35, 0, 0}, 0},
+        PerspectiveCase{"TiltedSideways", PoseLayout{{159.4, 120.9}, 150, 0, -30, 0}, 0},
+        PerspectiveCase{"EverythingAtOnce", PoseLayout{{160.6, 119.2}, 150, 25, 20, 63}, 0},
+        PerspectiveCase{"QuarterTurnTilted", PoseLayout{{160.2, 120.3}, 150, 30, 0, 90}, 0},
+        PerspectiveCase{"Blurred", PoseLayout{{160.6, 119.2}, 150, 25, 20, 33}, 1.2}),
     [](const ::testing::TestParamInfo<PerspectiveCase>& info) { return info.param.name; });
 
 }  // namespace

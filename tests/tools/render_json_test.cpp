@@ -16,16 +16,16 @@ const Camera kCamera{800, 600, 0.9};
 
 FrameTruth SampleTruth() {
   Scene scene;
-  PoseSpec spec;
-  spec.centre = {123.456789, 321.987654};
-  spec.side = 97.3;
-  spec.tiltBack = 21.7;
-  spec.roll = -33.3;
-  scene.markers.push_back({5, MakePose(kCamera, spec), {{PatchKind::Edge, 2, 0.35}}});
-  spec.centre = {600.1, 200.2};
-  spec.tiltSide = 12.5;
+  PoseLayout layout;
+  layout.centre = {123.456789, 321.987654};
+  layout.side = 97.3;
+  layout.tiltBack = 21.7;
+  layout.roll = -33.3;
+  scene.markers.push_back({5, MakePose(kCamera, layout), {{PatchKind::Edge, 2, 0.35}}});
+  layout.centre = {600.1, 200.2};
+  layout.tiltSide = 12.5;
   scene.markers.push_back(
-      {0, MakePose(kCamera, spec), {{PatchKind::Corner, 1, 0.2}, {PatchKind::Edge, 0, 0.5}}});
+      {0, MakePose(kCamera, layout), {{PatchKind::Corner, 1, 0.2}, {PatchKind::Edge, 0, 0.5}}});
   return TruthOf(kCamera, scene);
 }
 
@@ -93,12 +93,12 @@ TEST(SceneJson, ReadsBothPlacementsAndFrames) {
   ASSERT_EQ(scenes[0].markers.size(), 2u);
   EXPECT_TRUE(scenes[1].markers.empty());
 
-  PoseSpec spec;
-  spec.centre = {400, 300};
-  spec.side = 120;
-  spec.tiltBack = 20;
-  spec.roll = 90;
-  const Pose built = MakePose(kCamera, spec);
+  PoseLayout layout;
+  layout.centre = {400, 300};
+  layout.side = 120;
+  layout.tiltBack = 20;
+  layout.roll = 90;
+  const Pose built = MakePose(kCamera, layout);
   EXPECT_EQ(scenes[0].markers[0].id, 3);
   EXPECT_EQ(scenes[0].markers[0].pose.tvec, built.tvec);
   EXPECT_EQ(scenes[0].markers[1].pose.rvec, explicitPose.rvec);
@@ -114,7 +114,7 @@ TEST(SceneJson, OneFrameNeedsNoFrameList) {
   ASSERT_TRUE(ScenesFromJson(doc, kCamera, scenes, error)) << error;
   ASSERT_EQ(scenes.size(), 1u);
   EXPECT_EQ(scenes[0].markers[0].id, 1);
-  EXPECT_NEAR(SidePixels(ProjectCorners(kCamera, scenes[0].markers[0].pose)), PoseSpec{}.side,
+  EXPECT_NEAR(SidePixels(ProjectCorners(kCamera, scenes[0].markers[0].pose)), PoseLayout{}.side,
               1e-9);
 }
 

@@ -62,13 +62,13 @@ TEST(RenderPose, CornersAgreeWithOpenCvProjection) {
   const std::vector<cv::Point3d> objects(model.begin(), model.end());
   for (int i = 0; i < 20; ++i) {
     SCOPED_TRACE(i);
-    PoseSpec spec;
-    spec.centre = {random.Uniform(100, 540), random.Uniform(100, 380)};
-    spec.side = random.Uniform(30, 200);
-    spec.tiltBack = random.Uniform(-50, 50);
-    spec.tiltSide = random.Uniform(-50, 50);
-    spec.roll = random.Uniform(-180, 180);
-    const Pose pose = MakePose(kCamera, spec);
+    PoseLayout layout;
+    layout.centre = {random.Uniform(100, 540), random.Uniform(100, 380)};
+    layout.side = random.Uniform(30, 200);
+    layout.tiltBack = random.Uniform(-50, 50);
+    layout.tiltSide = random.Uniform(-50, 50);
+    layout.roll = random.Uniform(-180, 180);
+    const Pose pose = MakePose(kCamera, layout);
     std::vector<cv::Point2d> projected;
     cv::projectPoints(objects, pose.rvec, pose.tvec, kCamera.Matrix(), cv::noArray(), projected);
     const std::array<cv::Point2d, 4> corners = ProjectCorners(kCamera, pose);
@@ -78,16 +78,16 @@ TEST(RenderPose, CornersAgreeWithOpenCvProjection) {
     }
     // The builders turn the marker about its centre, which stays where it was asked for.
     const cv::Point2d centre = Projector(kCamera, pose).Project({0, 0, 0});
-    EXPECT_NEAR(centre.x, spec.centre.x, 1e-9);
-    EXPECT_NEAR(centre.y, spec.centre.y, 1e-9);
+    EXPECT_NEAR(centre.x, layout.centre.x, 1e-9);
+    EXPECT_NEAR(centre.y, layout.centre.y, 1e-9);
   }
 }
 
 TEST(RenderPose, TiltBackTakesTheTopEdgeAwayAndTurnsTheZAxisUpTheImage) {
-  PoseSpec spec;
-  spec.centre = {320, 240};
-  spec.tiltBack = 35;
-  const Pose pose = MakePose(kCamera, spec);
+  PoseLayout layout;
+  layout.centre = {320, 240};
+  layout.tiltBack = 35;
+  const Pose pose = MakePose(kCamera, layout);
   const std::array<cv::Point3d, 4> m = ModelCorners();
   // Corners 3 and 0 are the top edge of the upright code.
   EXPECT_GT(Depth(pose, m[0]), Depth(pose, m[1]) + 1);
@@ -101,10 +101,10 @@ TEST(RenderPose, TiltBackTakesTheTopEdgeAwayAndTurnsTheZAxisUpTheImage) {
 }
 
 TEST(RenderPose, TiltSideTakesTheRightEdgeAway) {
-  PoseSpec spec;
-  spec.centre = {320, 240};
-  spec.tiltSide = 25;
-  const Pose pose = MakePose(kCamera, spec);
+  PoseLayout layout;
+  layout.centre = {320, 240};
+  layout.tiltSide = 25;
+  const Pose pose = MakePose(kCamera, layout);
   const std::array<cv::Point3d, 4> m = ModelCorners();
   // Corners 0 and 1 are the right edge of the upright code.
   EXPECT_GT(Depth(pose, m[0]), Depth(pose, m[3]) + 1);
@@ -113,14 +113,14 @@ TEST(RenderPose, TiltSideTakesTheRightEdgeAway) {
 }
 
 TEST(RenderPose, CombinedTiltsGiveTheAngleOfTheNormal) {
-  PoseSpec spec;
-  spec.centre = {320, 240};
-  spec.tiltBack = 30;
-  spec.tiltSide = 40;
-  spec.roll = 77;
+  PoseLayout layout;
+  layout.centre = {320, 240};
+  layout.tiltBack = 30;
+  layout.tiltSide = 40;
+  layout.roll = 77;
   const double expected =
       std::acos(std::cos(30 * CV_PI / 180) * std::cos(40 * CV_PI / 180)) * 180 / CV_PI;
-  EXPECT_NEAR(TiltDegrees(MakePose(kCamera, spec)), expected, 1e-9);
+  EXPECT_NEAR(TiltDegrees(MakePose(kCamera, layout)), expected, 1e-9);
 }
 
 class RollTest : public ::testing::TestWithParam<double> {};
@@ -128,11 +128,11 @@ class RollTest : public ::testing::TestWithParam<double> {};
 TEST_P(RollTest, TurnsTheFacingMarkerClockwiseOnTheImage) {
   const double roll = GetParam();
   const cv::Point2d centre(330.25, 250.75);
-  PoseSpec spec;
-  spec.centre = centre;
-  spec.side = 120;
-  spec.roll = roll;
-  const std::array<cv::Point2d, 4> turned = ProjectCorners(kCamera, MakePose(kCamera, spec));
+  PoseLayout layout;
+  layout.centre = centre;
+  layout.side = 120;
+  layout.roll = roll;
+  const std::array<cv::Point2d, 4> turned = ProjectCorners(kCamera, MakePose(kCamera, layout));
   const std::array<cv::Point2d, 4> upright =
       ProjectCorners(kCamera, FacingPose(kCamera, centre, 120));
   // With y pointing down, (x, y) -> (x cos a - y sin a, x sin a + y cos a) turns clockwise.
@@ -152,20 +152,20 @@ INSTANTIATE_TEST_SUITE_P(Angles, RollTest, ::testing::Values(0.0, 90.0, 180.0, 2
                          });
 
 TEST(RenderPose, QuarterTurnMovesCornerZeroToTheBottomRight) {
-  PoseSpec spec;
-  spec.centre = {320, 240};
-  spec.roll = 90;
-  const std::array<cv::Point2d, 4> c = ProjectCorners(kCamera, MakePose(kCamera, spec));
+  PoseLayout layout;
+  layout.centre = {320, 240};
+  layout.roll = 90;
+  const std::array<cv::Point2d, 4> c = ProjectCorners(kCamera, MakePose(kCamera, layout));
   EXPECT_GT(c[0].x, 320);
   EXPECT_GT(c[0].y, 240);
 }
 
 TEST(RenderPose, PoseRoundTripsThroughItsRotation) {
-  PoseSpec spec;
-  spec.centre = {200, 300};
-  spec.tiltBack = 20;
-  spec.roll = 180;  // a half turn of the facing rotation: Rodrigues' singular case
-  const Pose pose = MakePose(kCamera, spec);
+  PoseLayout layout;
+  layout.centre = {200, 300};
+  layout.tiltBack = 20;
+  layout.roll = 180;  // a half turn of the facing rotation: Rodrigues' singular case
+  const Pose pose = MakePose(kCamera, layout);
   const Pose again = PoseFrom(RotationOf(pose), pose.tvec);
   const std::array<cv::Point2d, 4> a = ProjectCorners(kCamera, pose);
   const std::array<cv::Point2d, 4> b = ProjectCorners(kCamera, again);

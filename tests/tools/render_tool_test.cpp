@@ -89,15 +89,15 @@ TEST(RenderTool, RendersASceneFileWithItsCameraAndHiddenParts) {
             (std::set<std::string>{"shot-0000.png", "shot-0001.png", "truth.json"}));
   const json truth = json::parse(ReadFile(out / "frames/truth.json"));
   const render::Camera camera{200, 150, 1.1};
-  render::PoseSpec spec;
-  spec.centre = {100, 75};
-  spec.side = 80;
-  spec.roll = 90;
+  render::PoseLayout layout;
+  layout.centre = {100, 75};
+  layout.side = 80;
+  layout.roll = 90;
   const render::FrameTruth first = truth.at("frames").at(0).get<render::FrameTruth>();
   ASSERT_EQ(first.markers.size(), 1u);
   EXPECT_EQ(first.markers[0].id, 6);
   const std::array<cv::Point2d, 4> expected =
-      render::ProjectCorners(camera, render::MakePose(camera, spec));
+      render::ProjectCorners(camera, render::MakePose(camera, layout));
   for (int k = 0; k < 4; ++k) {
     EXPECT_NEAR(cv::norm(first.markers[0].corners[k] - expected[k]), 0, 1e-9);
   }

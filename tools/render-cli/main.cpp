@@ -27,17 +27,17 @@ namespace render = pemko::render;
 
 const char kTool[] = "pemko-render";
 
-render::BackgroundSpec BackgroundOf(const RenderOptions& options) {
-  render::BackgroundSpec spec;
-  spec.grey = options.grey;
-  spec.seed = options.seed;
+render::BackgroundChoice BackgroundOf(const RenderOptions& options) {
+  render::BackgroundChoice choice;
+  choice.grey = options.grey;
+  choice.seed = options.seed;
   if (!options.background.empty()) {
-    spec.kind = render::BackgroundSpec::Kind::Photo;
-    spec.photo = options.background;
+    choice.kind = render::BackgroundChoice::Kind::Photo;
+    choice.photo = options.background;
   } else if (options.clutter) {
-    spec.kind = render::BackgroundSpec::Kind::Clutter;
+    choice.kind = render::BackgroundChoice::Kind::Clutter;
   }
-  return spec;
+  return choice;
 }
 
 render::MarkerStyle StyleOf(const RenderOptions& options) {

@@ -71,16 +71,16 @@ cv::Mat PhotoBackground(const cv::Size& size, const std::string& path) {
   return CoverFrame(picture, size);
 }
 
-cv::Mat MakeBackground(const cv::Size& size, const BackgroundSpec& spec) {
-  switch (spec.kind) {
-    case BackgroundSpec::Kind::Clutter:
-      return ClutterBackground(size, spec.seed);
-    case BackgroundSpec::Kind::Photo:
-      return PhotoBackground(size, spec.photo);
-    case BackgroundSpec::Kind::Grey:
+cv::Mat MakeBackground(const cv::Size& size, const BackgroundChoice& choice) {
+  switch (choice.kind) {
+    case BackgroundChoice::Kind::Clutter:
+      return ClutterBackground(size, choice.seed);
+    case BackgroundChoice::Kind::Photo:
+      return PhotoBackground(size, choice.photo);
+    case BackgroundChoice::Kind::Grey:
       break;
   }
-  return GreyBackground(size, spec.grey);
+  return GreyBackground(size, choice.grey);
 }
 
 }  // namespace pemko::render

@@ -21,7 +21,7 @@ cv::Mat ClutterBackground(const cv::Size& size, std::uint32_t seed);
 cv::Mat PhotoBackground(const cv::Size& size, const std::string& path);
 cv::Mat CoverFrame(const cv::Mat& picture, const cv::Size& size);
 
-struct BackgroundSpec {
+struct BackgroundChoice {
   enum class Kind { Grey, Clutter, Photo };
   Kind kind = Kind::Grey;
   double grey = 128;
@@ -29,7 +29,7 @@ struct BackgroundSpec {
   std::string photo;
 };
 
-cv::Mat MakeBackground(const cv::Size& size, const BackgroundSpec& spec);
+cv::Mat MakeBackground(const cv::Size& size, const BackgroundChoice& choice);
 
 }  // namespace pemko::render
 

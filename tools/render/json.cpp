@@ -22,12 +22,12 @@ bool MarkerFromJson(const json& j, const Camera& camera, PlacedMarker& marker,
   if (j.contains("rvec")) {
     marker.pose = j.get<Pose>();
   } else {
-    const PoseSpec spec = j.get<PoseSpec>();
-    if (!(spec.side > 0)) {
+    const PoseLayout layout = j.get<PoseLayout>();
+    if (!(layout.side > 0)) {
       error = "marker side must be positive";
       return false;
     }
-    marker.pose = MakePose(camera, spec);
+    marker.pose = MakePose(camera, layout);
   }
   for (const json& patch : j.value("patches", json::array())) {
     const std::string kind = patch.at("kind").get<std::string>();
@@ -71,18 +71,18 @@ void from_json(const json& j, Pose& pose) {
   pose.tvec = VectorFrom(j.at("tvec"));
 }
 
-void to_json(json& j, const PoseSpec& spec) {
-  j = {{"centre", Point(spec.centre)}, {"side", spec.side},       {"tiltBack", spec.tiltBack},
-       {"tiltSide", spec.tiltSide},    {"roll", spec.roll}};
+void to_json(json& j, const PoseLayout& layout) {
+  j = {{"centre", Point(layout.centre)}, {"side", layout.side},       {"tiltBack", layout.tiltBack},
+       {"tiltSide", layout.tiltSide},    {"roll", layout.roll}};
 }
 
-void from_json(const json& j, PoseSpec& spec) {
-  const PoseSpec defaults;
-  spec.centre = PointFrom(j.at("centre"));
-  spec.side = j.value("side", defaults.side);
-  spec.tiltBack = j.value("tiltBack", defaults.tiltBack);
-  spec.tiltSide = j.value("tiltSide", defaults.tiltSide);
-  spec.roll = j.value("roll", defaults.roll);
+void from_json(const json& j, PoseLayout& layout) {
+  const PoseLayout defaults;
+  layout.centre = PointFrom(j.at("centre"));
+  layout.side = j.value("side", defaults.side);
+  layout.tiltBack = j.value("tiltBack", defaults.tiltBack);
+  layout.tiltSide = j.value("tiltSide", defaults.tiltSide);
+  layout.roll = j.value("roll", defaults.roll);
 }
 
 void to_json(json& j, const Patch& patch) {

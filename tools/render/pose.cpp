@@ -32,10 +32,10 @@ const cv::Matx33d kFacing(-1, 0, 0, 0, 1, 0, 0, 0, -1);
 
 }  // namespace
 
-Pose MakePose(const Camera& camera, const PoseSpec& spec) {
-  const cv::Matx33d rotation = RotationY(-Radians(spec.tiltSide)) *
-                               RotationX(-Radians(spec.tiltBack)) * FacingRotation(spec.roll);
-  return PlacePose(camera, spec.centre, spec.side, rotation);
+Pose MakePose(const Camera& camera, const PoseLayout& layout) {
+  const cv::Matx33d rotation = RotationY(-Radians(layout.tiltSide)) *
+                               RotationX(-Radians(layout.tiltBack)) * FacingRotation(layout.roll);
+  return PlacePose(camera, layout.centre, layout.side, rotation);
 }
 
 Pose PlacePose(const Camera& camera, cv::Point2d centre, double side,
@@ -62,10 +62,10 @@ cv::Matx33d TiltRotation(double axisDegrees, double tiltDegrees) {
 }
 
 Pose FacingPose(const Camera& camera, cv::Point2d centre, double side) {
-  PoseSpec spec;
-  spec.centre = centre;
-  spec.side = side;
-  return MakePose(camera, spec);
+  PoseLayout layout;
+  layout.centre = centre;
+  layout.side = side;
+  return MakePose(camera, layout);
 }
 
 cv::Matx33d RotationOf(const Pose& pose) {

@@ -35,7 +35,7 @@ struct Pose {
 //  - tiltBack turns it about the image's horizontal axis, top edge away from the camera, as a
 //    marker lying on a table seen from in front and above (its z axis then points up the image);
 //  - tiltSide then turns it about the image's vertical axis, right edge away from the camera.
-struct PoseSpec {
+struct PoseLayout {
   cv::Point2d centre;  // pixel of the marker centre
   double side = 100;   // side in pixels the black square would have when facing the camera
   double tiltBack = 0;
@@ -43,7 +43,7 @@ struct PoseSpec {
   double roll = 0;
 };
 
-Pose MakePose(const Camera& camera, const PoseSpec& spec);
+Pose MakePose(const Camera& camera, const PoseLayout& layout);
 
 // The marker turned by `rotation` (model to camera) with its centre on the image at `centre`, at
 // the depth where, facing the camera, its black square would span `side` pixels.

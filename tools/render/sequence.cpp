@@ -23,14 +23,14 @@ Sway MakeSway(Random& random, double mid, double amplitude, double period) {
 
 struct Path {
   Sway x, y, side, tiltBack, tiltSide, roll;
-  PoseSpec At(int frame, double scale) const {
-    PoseSpec spec;
-    spec.centre = {x.mid + scale * (x.At(frame) - x.mid), y.mid + scale * (y.At(frame) - y.mid)};
-    spec.side = scale * side.At(frame);
-    spec.tiltBack = tiltBack.At(frame);
-    spec.tiltSide = tiltSide.At(frame);
-    spec.roll = roll.At(frame);
-    return spec;
+  PoseLayout At(int frame, double scale) const {
+    PoseLayout layout;
+    layout.centre = {x.mid + scale * (x.At(frame) - x.mid), y.mid + scale * (y.At(frame) - y.mid)};
+    layout.side = scale * side.At(frame);
+    layout.tiltBack = tiltBack.At(frame);
+    layout.tiltSide = tiltSide.At(frame);
+    layout.roll = roll.At(frame);
+    return layout;
   }
 };
 

@@ -52,19 +52,19 @@ int Count(const std::string& text, const std::string& what) {
 }
 
 TEST(MarkersTool, WritesTheEightPicturesAndTheSheets) {
-  const ScratchDirectory out;
-  const ToolRun run = RunTool(kTool, {"--out", out.Path().string()});
+  const ScratchFolder out;
+  const ToolRun run = RunTool(kTool, {"--out", out.path().string()});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(run.errors, "");
   // Only the finished files: no temporary file is left behind.
-  EXPECT_EQ(Entries(out.Path()),
+  EXPECT_EQ(Entries(out.path()),
             (std::set<std::string>{"marker-0.png", "marker-1.png", "marker-2.png", "marker-3.png",
                                    "marker-4.png", "marker-5.png", "marker-6.png", "marker-7.png",
                                    "sheet-1.svg", "sheet-2.svg"}));
   for (int id = 0; id < 8; ++id) {
     SCOPED_TRACE(id);
     const std::string name = "marker-" + std::to_string(id) + ".png";
-    const cv::Mat png = cv::imread((out / name).string(), cv::IMREAD_UNCHANGED);
+    const cv::Mat png = cv::imread(out / name, cv::IMREAD_UNCHANGED);
     ASSERT_EQ(png.type(), CV_8UC1);
     ASSERT_EQ(png.size(), cv::Size(390, 390));
     EXPECT_EQ(cv::norm(png, render::MarkerImage(id, 30), cv::NORM_INF), 0);
@@ -72,7 +72,7 @@ TEST(MarkersTool, WritesTheEightPicturesAndTheSheets) {
   std::string sheets;
   for (const char* name : {"sheet-1.svg", "sheet-2.svg"}) {
     SCOPED_TRACE(name);
-    const std::string svg = ReadFile(out / name);
+    const std::string svg = ReadWholeFile(out / name);
     std::string problem;
     EXPECT_TRUE(BalancedXml(svg, problem)) << problem;
     EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
@@ -100,15 +100,15 @@ TEST(MarkersTool, WritesTheEightPicturesAndTheSheets) {
 }
 
 TEST(MarkersTool, WritesTheChosenIdsAtTheChosenSizes) {
-  const ScratchDirectory out;
-  const ToolRun run = RunTool(kTool, {"-o", out.Path().string(), "--ids", "5,3", "--png-side",
+  const ScratchFolder out;
+  const ToolRun run = RunTool(kTool, {"-o", out.path().string(), "--ids", "5,3", "--png-side",
                                       "100", "--mm", "30", "--paper", "letter"});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_EQ(Entries(out.Path()),
+  EXPECT_EQ(Entries(out.path()),
             (std::set<std::string>{"marker-3.png", "marker-5.png", "sheet-1.svg"}));
-  const cv::Mat png = cv::imread((out / "marker-3.png").string(), cv::IMREAD_UNCHANGED);
+  const cv::Mat png = cv::imread(out / "marker-3.png", cv::IMREAD_UNCHANGED);
   EXPECT_EQ(cv::norm(png, render::MarkerImageOfSide(3, 100), cv::NORM_INF), 0);
-  const std::string svg = ReadFile(out / "sheet-1.svg");
+  const std::string svg = ReadWholeFile(out / "sheet-1.svg");
   EXPECT_NE(svg.find("width=\"215.9mm\" height=\"279.4mm\""), std::string::npos);
   EXPECT_NE(svg.find("h30v30h-30z"), std::string::npos);
   EXPECT_NE(svg.find(">id 5 - 30 mm<"), std::string::npos);
@@ -116,8 +116,8 @@ TEST(MarkersTool, WritesTheChosenIdsAtTheChosenSizes) {
 }
 
 TEST(MarkersTool, MakesAMissingOutputDirectory) {
-  const ScratchDirectory scratch;
-  const ToolRun run = RunTool(kTool, {"-o", (scratch / "a/b").string(), "--ids", "1", "--no-svg"});
+  const ScratchFolder scratch;
+  const ToolRun run = RunTool(kTool, {"-o", scratch / "a/b", "--ids", "1", "--no-svg"});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(Entries(scratch / "a/b"), (std::set<std::string>{"marker-1.png"}));
 }
@@ -132,10 +132,10 @@ void PrintTo(const BadRequest& c, std::ostream* os) { *os << c.name; }
 class MarkersToolRefusal : public ::testing::TestWithParam<BadRequest> {};
 
 TEST_P(MarkersToolRefusal, SaysWhyOnOneLineAndWritesNothing) {
-  const ScratchDirectory scratch;
+  const ScratchFolder scratch;
   std::vector<std::string> arguments = GetParam().arguments;
   for (std::string& argument : arguments) {
-    if (argument == "OUT") argument = (scratch / "out").string();
+    if (argument == "OUT") argument = scratch / "out";
   }
   const ToolRun run = RunTool(kTool, arguments);
   EXPECT_NE(run.exitCode, 0);
@@ -158,14 +158,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadRequest>& info) { return info.param.name; });
 
 TEST(MarkersTool, OutputPlaceUnderAFileFailsAndWritesNothing) {
-  const ScratchDirectory scratch;
+  const ScratchFolder scratch;
   const std::filesystem::path file = scratch / "plain-file";
   { std::ofstream(file) << "x"; }
-  const ToolRun run = RunTool(kTool, {"-o", (file / "out").string()});
+  const ToolRun run = RunTool(kTool, {"-o", file / "out"});
   EXPECT_NE(run.exitCode, 0);
   EXPECT_EQ(LineCount(run.errors), 1) << run.errors;
-  EXPECT_EQ(Entries(scratch.Path()), (std::set<std::string>{"plain-file"}));
-  EXPECT_EQ(ReadFile(file), "x");
+  EXPECT_EQ(Entries(scratch.path()), (std::set<std::string>{"plain-file"}));
+  EXPECT_EQ(ReadWholeFile(file), "x");
 }
 
 }  // namespace

@@ -89,8 +89,8 @@ double RotationErrorDegrees(const Marker& marker, const render::Pose& truth) {
 class PrintedMarkersTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(PrintedMarkersTest, EveryIdIsFoundWhereItWasRenderedBack) {
-  const ScratchDirectory out;
-  const ToolRun run = RunTool(kTool, {"--out", out.Path().string(), "--no-svg", "--png-side",
+  const ScratchFolder out;
+  const ToolRun run = RunTool(kTool, {"--out", out.path().string(), "--no-svg", "--png-side",
                                       std::to_string(kPngSide)});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
 
@@ -99,7 +99,7 @@ TEST_P(PrintedMarkersTest, EveryIdIsFoundWhereItWasRenderedBack) {
   cv::Mat fine(camera.Size() * kSupersampling, CV_8UC3, cv::Scalar::all(128));
   for (const PrintedMarker& marker : printed) {
     const cv::Mat png =
-        cv::imread((out / ("marker-" + std::to_string(marker.id) + ".png")).string(),
+        cv::imread(out / ("marker-" + std::to_string(marker.id) + ".png"),
                    cv::IMREAD_GRAYSCALE);
     ASSERT_EQ(png.cols, kPngSide) << "marker " << marker.id;
     ASSERT_TRUE(render::InsideFrame(camera, marker.pose, render::kDefaultMarginCells, 2))

@@ -18,15 +18,15 @@ namespace {
 using nlohmann::json;
 const std::string kTool = PEMKO_RENDER_EXE;
 
-json Truth(const ScratchDirectory& out) { return json::parse(ReadFile(out / "truth.json")); }
+json Truth(const ScratchFolder& out) { return json::parse(ReadWholeFile(out / "truth.json")); }
 
 TEST(RenderTool, WritesRandomFramesAndTheirTruth) {
-  const ScratchDirectory out;
-  const ToolRun run = RunTool(kTool, {"-o", out.Path().string(), "--width", "320", "--height",
+  const ScratchFolder out;
+  const ToolRun run = RunTool(kTool, {"-o", out.path().string(), "--width", "320", "--height",
                                       "240", "--count", "3", "--seed", "5", "--noise", "2",
                                       "--side-min", "30", "--side-max", "60"});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_EQ(Entries(out.Path()), (std::set<std::string>{"frame-0000.png", "truth.json"}));
+  EXPECT_EQ(Entries(out.path()), (std::set<std::string>{"frame-0000.png", "truth.json"}));
   const json truth = Truth(out);
   const render::Camera camera = truth.at("camera").get<render::Camera>();
   EXPECT_EQ(camera.width, 320);
@@ -49,45 +49,45 @@ TEST(RenderTool, WritesRandomFramesAndTheirTruth) {
     }
     EXPECT_GE(marker.sidePixels, 30);
   }
-  const cv::Mat image = cv::imread((out / "frame-0000.png").string(), cv::IMREAD_UNCHANGED);
+  const cv::Mat image = cv::imread(out / "frame-0000.png", cv::IMREAD_UNCHANGED);
   EXPECT_EQ(image.size(), cv::Size(320, 240));
   EXPECT_EQ(image.type(), CV_8UC3);
 }
 
 TEST(RenderTool, SameSeedSameFrames) {
-  const ScratchDirectory a, b;
+  const ScratchFolder a, b;
   const std::vector<std::string> options = {"--width", "160", "--height", "120", "--frames", "2",
                                             "--clutter", "--noise", "3", "--seed", "9",
                                             "--side-min", "20", "--side-max", "30"};
-  std::vector<std::string> first = {"-o", a.Path().string()}, second = {"-o", b.Path().string()};
+  std::vector<std::string> first = {"-o", a.path().string()}, second = {"-o", b.path().string()};
   first.insert(first.end(), options.begin(), options.end());
   second.insert(second.end(), options.begin(), options.end());
   ASSERT_EQ(RunTool(kTool, first).exitCode, 0);
   ASSERT_EQ(RunTool(kTool, second).exitCode, 0);
   for (const char* name : {"frame-0000.png", "frame-0001.png", "truth.json"}) {
     SCOPED_TRACE(name);
-    const std::string content = ReadFile(a / name);
+    const std::string content = ReadWholeFile(a / name);
     EXPECT_FALSE(content.empty());
-    EXPECT_EQ(content, ReadFile(b / name));
+    EXPECT_EQ(content, ReadWholeFile(b / name));
   }
-  EXPECT_NE(ReadFile(a / "frame-0000.png"), ReadFile(a / "frame-0001.png"));
+  EXPECT_NE(ReadWholeFile(a / "frame-0000.png"), ReadWholeFile(a / "frame-0001.png"));
 }
 
 TEST(RenderTool, RendersASceneFileWithItsCameraAndHiddenParts) {
-  const ScratchDirectory out;
+  const ScratchFolder out;
   const json scene = {
       {"camera", {{"width", 200}, {"height", 150}, {"fov", 1.1}}},
       {"frames",
        {{{"markers", {{{"id", 6}, {"centre", {100, 75}}, {"side", 80}, {"roll", 90}}}}},
         {{"markers", {{{"id", 6}, {"centre", {104, 75}}, {"side", 80}, {"roll", 90}}}}}}}};
   { std::ofstream(out / "scene.json") << scene.dump(); }
-  const ToolRun run = RunTool(kTool, {"-o", (out / "frames").string(), "--scene",
-                                      (out / "scene.json").string(), "--hide-edge", "6,2,0.4",
+  const ToolRun run = RunTool(kTool, {"-o", out / "frames", "--scene",
+                                      out / "scene.json", "--hide-edge", "6,2,0.4",
                                       "--hide-frames", "1,1", "--prefix", "shot"});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(Entries(out / "frames"),
             (std::set<std::string>{"shot-0000.png", "shot-0001.png", "truth.json"}));
-  const json truth = json::parse(ReadFile(out / "frames/truth.json"));
+  const json truth = json::parse(ReadWholeFile(out / "frames/truth.json"));
   const render::Camera camera{200, 150, 1.1};
   render::PoseLayout layout;
   layout.centre = {100, 75};
@@ -105,17 +105,17 @@ TEST(RenderTool, RendersASceneFileWithItsCameraAndHiddenParts) {
   const render::FrameTruth second = truth.at("frames").at(1).get<render::FrameTruth>();
   ASSERT_EQ(second.markers[0].patches.size(), 1u);
   EXPECT_EQ(second.markers[0].patches[0].index, 2);
-  EXPECT_EQ(cv::imread((out / "frames/shot-0001.png").string()).size(), cv::Size(200, 150));
+  EXPECT_EQ(cv::imread(out / "frames/shot-0001.png").size(), cv::Size(200, 150));
 }
 
 TEST(RenderTool, WritesAVideoBesideTheFrames) {
-  const ScratchDirectory out;
-  const ToolRun run = RunTool(kTool, {"-o", out.Path().string(), "--width", "160", "--height",
+  const ScratchFolder out;
+  const ToolRun run = RunTool(kTool, {"-o", out.path().string(), "--width", "160", "--height",
                                       "120", "--frames", "3", "--side-min", "20", "--side-max",
                                       "30", "--video", "clip.avi", "--no-png"});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_EQ(Entries(out.Path()), (std::set<std::string>{"clip.avi", "truth.json"}));
-  EXPECT_GT(ReadFile(out / "clip.avi").size(), 1000u);
+  EXPECT_EQ(Entries(out.path()), (std::set<std::string>{"clip.avi", "truth.json"}));
+  EXPECT_GT(ReadWholeFile(out / "clip.avi").size(), 1000u);
   EXPECT_EQ(Truth(out).at("frames").size(), 3u);
 }
 
@@ -129,14 +129,14 @@ void PrintTo(const BadRequest& c, std::ostream* os) { *os << c.name; }
 class RenderToolRefusal : public ::testing::TestWithParam<BadRequest> {};
 
 TEST_P(RenderToolRefusal, SaysWhyOnOneLineAndWritesNothing) {
-  const ScratchDirectory scratch;
+  const ScratchFolder scratch;
   { std::ofstream(scratch / "broken.json") << "{\"markers\": ["; }
   { std::ofstream(scratch / "wrong-type.json") << "{\"markers\": [{\"id\": \"three\"}]}"; }
   { std::ofstream(scratch / "not-a-picture.png") << "text"; }
   std::vector<std::string> arguments = GetParam().arguments;
   for (std::string& argument : arguments) {
-    if (argument == "OUT") argument = (scratch / "out").string();
-    if (argument.rfind("FILE:", 0) == 0) argument = (scratch / argument.substr(5)).string();
+    if (argument == "OUT") argument = scratch / "out";
+    if (argument.rfind("FILE:", 0) == 0) argument = scratch / argument.substr(5);
   }
   const ToolRun run = RunTool(kTool, arguments);
   EXPECT_NE(run.exitCode, 0);
@@ -170,13 +170,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadRequest>& info) { return info.param.name; });
 
 TEST(RenderTool, OutputPlaceUnderAFileFailsAndWritesNothing) {
-  const ScratchDirectory scratch;
+  const ScratchFolder scratch;
   const std::filesystem::path file = scratch / "plain-file";
   { std::ofstream(file) << "x"; }
-  const ToolRun run = RunTool(kTool, {"-o", (file / "out").string()});
+  const ToolRun run = RunTool(kTool, {"-o", file / "out"});
   EXPECT_NE(run.exitCode, 0);
   EXPECT_EQ(LineCount(run.errors), 1) << run.errors;
-  EXPECT_EQ(Entries(scratch.Path()), (std::set<std::string>{"plain-file"}));
+  EXPECT_EQ(Entries(scratch.path()), (std::set<std::string>{"plain-file"}));
 }
 
 }  // namespace

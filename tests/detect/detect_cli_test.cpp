@@ -508,11 +508,8 @@ TEST_F(DetectCliTest, VideoMarkersAreTrackedFromFrameToFrame) {
 TEST_F(DetectCliTest, OverlayDrawsTheMarkers) {
   const render::Camera camera{640, 480, 0.86};
   render::Scene scene;
-  render::PoseLayout layout;
-  layout.centre = {320, 240};
-  layout.side = 160;
-  layout.tiltBack = 25;
-  scene.markers.push_back({1, render::MakePose(camera, layout), {}});
+  scene.markers.push_back(
+      {1, render::MakePose(camera, render::PoseLayout{{320, 240}, 160, 25}), {}});
   const std::string image = work / "marker.png";
   cv::imwrite(image, RenderScene(camera, scene).image);
   const ProcessResult result = Run({image, "--overlay", work / "overlay", "-q"});

@@ -82,11 +82,8 @@ TEST_F(HostCliTest, FramesWithoutMarkersPrintNoRecords) {
 TEST_F(HostCliTest, RenderedMarkerIsPrintedWithItsId) {
   const render::Camera camera{640, 480, 0.86};
   render::Scene scene;
-  render::PoseLayout layout;
-  layout.centre = {300, 200};
-  layout.side = 150;
-  layout.tiltBack = 25;
-  scene.markers.push_back({5, render::MakePose(camera, layout), {}});
+  scene.markers.push_back(
+      {5, render::MakePose(camera, render::PoseLayout{{300, 200}, 150, 25}), {}});
   const std::string image = work / "marker.png";
   cv::imwrite(image,
               render::RenderFrame(camera, render::MakeBackground(camera.Size(), {}), scene).image);

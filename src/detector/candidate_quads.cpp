@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "detector/contour_bounds.h"
+#include "detector/local_mean_threshold.h"
 
 namespace pemko::detail {
 
@@ -15,14 +16,13 @@ namespace {
 // Local mean threshold over a neighbourhood wider than a marker's border at the sizes the
 // detector is meant for; a pixel must be this much darker than the mean to count as foreground.
 constexpr int kThresholdBlockSize = 31;
-constexpr double kThresholdOffset = 5;
+constexpr int kThresholdOffset = 5;
 // Douglas-Peucker tolerance as a fraction of the contour's perimeter.
 constexpr double kApproximationAccuracy = 0.035;
 
 void Binarise(const IplImage* frame, CvMat* grayImage, CvMat* binaryImage) {
   cvCvtColor(frame, grayImage, CV_BGR2GRAY);
-  cvAdaptiveThreshold(grayImage, binaryImage, 255, CV_ADAPTIVE_THRESH_MEAN_C,
-                      CV_THRESH_BINARY_INV, kThresholdBlockSize, kThresholdOffset);
+  ThresholdBelowLocalMean(grayImage, binaryImage, kThresholdBlockSize, kThresholdOffset);
 }
 
 CvSeq* CreateSeq(int elementSize, CvMemStorage* storage) {

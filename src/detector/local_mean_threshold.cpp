@@ -1,0 +1,111 @@
+// Box sums in two passes: a running sum down each column, then a prefix sum along the row of
+// column sums, from which every window's sum is one difference.
+//
+// The comparison needs no division. With n = blockSize^2 odd, S / n is never exactly halfway
+// between two integers, so OpenCV's rounded mean round(S / n) is at least src + offset exactly
+// when S / n > src + offset - 1/2, that is when S >= n * (src + offset) - (n - 1) / 2.
+#include "detector/local_mean_threshold.h"
+
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace pemko::detail {
+
+namespace {
+
+// Four lanes of 32 bits; the prefix sum runs four columns a step.
+using Lanes = std::uint32_t __attribute__((vector_size(16)));
+
+const std::uint8_t* Row(const CvMat* image, int y) {
+  return image->data.ptr + static_cast<std::size_t>(y) * image->step;
+}
+
+const std::uint8_t* ReplicatedRow(const CvMat* image, int y) {
+  return Row(image, std::clamp(y, 0, image->rows - 1));
+}
+
+void AddRow(std::uint32_t* __restrict sums, const std::uint8_t* __restrict row, int width) {
+  for (int x = 0; x < width; ++x) sums[x] += row[x];
+}
+
+void SlideRows(std::uint32_t* __restrict sums, const std::uint8_t* __restrict entering,
+               const std::uint8_t* __restrict leaving, int width) {
+  for (int x = 0; x < width; ++x) sums[x] += static_cast<std::uint32_t>(entering[x]) - leaving[x];
+}
+
+// prefix[0] = 0 and prefix[i + 1] = prefix[i] + values[i]. The sums may wrap round 2^32: the
+// differences taken from them are window sums far below that, and come out exact.
+void PrefixSums(const std::uint32_t* __restrict values, int count,
+                std::uint32_t* __restrict prefix) {
+  const Lanes zero = {0, 0, 0, 0};
+  Lanes carry = zero;
+  std::uint32_t* __restrict out = prefix + 1;
+  prefix[0] = 0;
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    Lanes v;
+    __builtin_memcpy(&v, values + i, sizeof v);
+    v += __builtin_shuffle(v, zero, Lanes{4, 0, 1, 2});
+    v += __builtin_shuffle(v, zero, Lanes{4, 5, 0, 1});
+    v += carry;
+    carry = __builtin_shuffle(v, Lanes{3, 3, 3, 3});
+    __builtin_memcpy(out + i, &v, sizeof v);
+  }
+  std::uint32_t sum = carry[0];
+  for (; i < count; ++i) out[i] = sum += values[i];
+}
+
+void CompareRow(const std::uint32_t* __restrict prefix, const std::uint8_t* __restrict gray,
+                std::uint8_t* __restrict binary, int width, int blockSize, std::int16_t area,
+                std::int32_t bias) {
+  for (int x = 0; x < width; ++x) {
+    const auto sum = static_cast<std::int32_t>(prefix[x + blockSize] - prefix[x]);
+    binary[x] = sum >= static_cast<std::int16_t>(gray[x]) * area + bias ? 255 : 0;
+  }
+}
+
+// Rows [first, last) of the result. The column sums start afresh at `first`, so that bands can
+// run on separate threads.
+void ThresholdRows(const CvMat* gray, CvMat* binary, int blockSize, int offset, int first,
+                   int last) {
+  thread_local std::vector<std::uint32_t> paddedColumns;
+  thread_local std::vector<std::uint32_t> prefix;
+  const int width = gray->cols;
+  const int radius = blockSize / 2;
+  const int paddedWidth = width + 2 * radius;
+  paddedColumns.assign(paddedWidth, 0);
+  prefix.resize(paddedWidth + 1);
+  std::uint32_t* columns = paddedColumns.data() + radius;
+
+  const int area = blockSize * blockSize;
+  const std::int32_t bias = area * offset - (area - 1) / 2;
+  for (int dy = -radius; dy <= radius; ++dy) AddRow(columns, ReplicatedRow(gray, first + dy), width);
+  for (int y = first; y < last; ++y) {
+    if (y > first) {
+      SlideRows(columns, ReplicatedRow(gray, y + radius), ReplicatedRow(gray, y - radius - 1),
+                width);
+    }
+    std::fill(paddedColumns.data(), columns, columns[0]);
+    std::fill(columns + width, columns + width + radius, columns[width - 1]);
+    PrefixSums(paddedColumns.data(), paddedWidth, prefix.data());
+    CompareRow(prefix.data(), Row(gray, y), binary->data.ptr + static_cast<std::size_t>(y) * binary->step,
+               width, blockSize, static_cast<std::int16_t>(area), bias);
+  }
+}
+
+}  // namespace
+
+void ThresholdBelowLocalMean(const CvMat* gray, CvMat* binary, int blockSize, int offset) {
+  constexpr int kRowsPerBand = 64;
+  cv::parallel_for_(
+      cv::Range(0, gray->rows),
+      [&](const cv::Range& rows) {
+        ThresholdRows(gray, binary, blockSize, offset, rows.start, rows.end);
+      },
+      std::max(1, gray->rows / kRowsPerBand));
+}
+
+}  // namespace pemko::detail

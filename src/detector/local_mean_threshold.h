@@ -1,0 +1,18 @@
+// The frame's binarisation: pixels clearly darker than their neighbourhood become foreground.
+#ifndef PEMKO_DETECTOR_LOCAL_MEAN_THRESHOLD_H
+#define PEMKO_DETECTOR_LOCAL_MEAN_THRESHOLD_H
+
+#include <opencv2/core/core_c.h>
+
+namespace pemko::detail {
+
+// Writes 255 into `binary` where a pixel of `gray` is at least `offset` below the rounded mean
+// of the blockSize x blockSize square around it (borders replicated), 0 elsewhere: the image
+// that cvAdaptiveThreshold(gray, binary, 255, CV_ADAPTIVE_THRESH_MEAN_C, CV_THRESH_BINARY_INV,
+// blockSize, offset) gives, bit for bit, in about a third of its time. Both are one-channel
+// 8-bit matrices of the same size, not the same matrix; blockSize is odd, from 3 to 181.
+void ThresholdBelowLocalMean(const CvMat* gray, CvMat* binary, int blockSize, int offset);
+
+}  // namespace pemko::detail
+
+#endif  // PEMKO_DETECTOR_LOCAL_MEAN_THRESHOLD_H

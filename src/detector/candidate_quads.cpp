@@ -5,6 +5,7 @@
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <cmath>
+#include <memory>
 
 #include "detector/contour_bounds.h"
 #include "detector/local_mean_threshold.h"
@@ -29,13 +30,27 @@ CvSeq* CreateSeq(int elementSize, CvMemStorage* storage) {
   return cvCreateSeq(0, sizeof(CvSeq), elementSize, storage);
 }
 
-// Every contour of the binary image, outer and hole contours alike, in one list linked by
-// h_next; null when there is none.
-CvSeq* FindContours(CvMat* binaryImage, CvMemStorage* storage) {
-  CvSeq* first = nullptr;
-  cvFindContours(binaryImage, storage, &first, sizeof(CvContour), CV_RETR_LIST,
-                 CV_CHAIN_APPROX_NONE, cvPoint(0, 0));
-  return first;
+struct ScannerEnd {
+  void operator()(CvContourScanner scanner) const { cvEndFindContours(&scanner); }
+};
+
+// The contours of the binary image that can hold a quad, outer and hole contours alike, in one
+// list linked by h_next, in the order cvFindContours gives them; null when there is none. Most
+// contours of a frame are too small, and their bounding box shows it as soon as they are traced:
+// each is dropped there and then, so that its memory is reused for the next one instead of
+// growing the storage by tens of thousands of contours on a noisy frame.
+CvSeq* FindContoursThatCanHoldAQuad(CvMat* binaryImage, CvMemStorage* storage) {
+  // The scanner is freed even when OpenCV throws half way.
+  std::unique_ptr<_CvContourScanner, ScannerEnd> scanner(
+      cvStartFindContours(binaryImage, storage, sizeof(CvContour), CV_RETR_LIST,
+                          CV_CHAIN_APPROX_NONE, cvPoint(0, 0)));
+  while (CvSeq* contour = cvFindNextContour(scanner.get())) {
+    if (!BoundingBoxCanHold(contour, Quad::minQuadArea)) {
+      cvSubstituteContour(scanner.get(), nullptr);
+    }
+  }
+  CvContourScanner finished = scanner.release();
+  return cvEndFindContours(&finished);
 }
 
 // The approximation's vertices are contour points; a point the contour passes twice takes its
@@ -101,11 +116,8 @@ CvSeq* FindCandidateQuads(const IplImage* frame, CvMat* grayImage, CvMat* binary
   CvSeq* prunedSegments = CreateSeq(sizeof(int), storage);
   CvSeq* quads = CreateSeq(sizeof(Quad), storage);
 
-  for (CvSeq* contour = FindContours(binaryImage, storage); contour != nullptr;
+  for (CvSeq* contour = FindContoursThatCanHoldAQuad(binaryImage, storage); contour != nullptr;
        contour = contour->h_next) {
-    // Most contours of a frame are too small to hold a quad, and their bounding box shows it
-    // before any walk along them: both paths would drop them.
-    if (!BoundingBoxCanHold(contour, Quad::minQuadArea)) continue;
     if (useSegments) {
       AppendSegmentQuads(contour, segments, prunedSegments, quads, settings);
     } else {

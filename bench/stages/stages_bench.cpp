@@ -13,6 +13,7 @@
 #include "detector/candidate_quads.h"
 #include "detector/code_reading.h"
 #include "detector/contour_bounds.h"
+#include "detector/local_mean_threshold.h"
 #include "pemko.h"
 #include "stages/stage_inputs.h"
 
@@ -41,12 +42,41 @@ void GreyAndThreshold(benchmark::State& state, const StageInputs& inputs) {
   EachFrame(state, inputs, [&](const StageFrame& frame) {
     IplImage image = cvIplImage(frame.bgr);
     cvCvtColor(&image, &grey, CV_BGR2GRAY);
+    detail::ThresholdBelowLocalMean(&grey, &binary, 31, 5);
+  });
+}
+
+// OpenCV's threshold that the library's replaces, giving the same image.
+void OpenCvGreyAndThreshold(benchmark::State& state, const StageInputs& inputs) {
+  cv::Mat greyImage(inputs.settings().size, CV_8UC1), binaryImage(inputs.settings().size, CV_8UC1);
+  CvMat grey = cvMat(greyImage), binary = cvMat(binaryImage);
+  EachFrame(state, inputs, [&](const StageFrame& frame) {
+    IplImage image = cvIplImage(frame.bgr);
+    cvCvtColor(&image, &grey, CV_BGR2GRAY);
     cvAdaptiveThreshold(&grey, &binary, 255, CV_ADAPTIVE_THRESH_MEAN_C, CV_THRESH_BINARY_INV, 31,
                         5);
   });
 }
 
+// The library's contour search: every contour traced, those too small for a quad dropped as
+// they come.
 void Contours(benchmark::State& state, const StageInputs& inputs) {
+  cv::Mat scratch(inputs.settings().size, CV_8UC1);
+  CvMat binary = cvMat(scratch);
+  CvMemStorage* storage = cvCreateMemStorage(0);
+  EachFrame(state, inputs, [&](const StageFrame& frame) {
+    state.PauseTiming();
+    frame.binary.copyTo(scratch);
+    state.ResumeTiming();
+    detail::FindContoursThatCanHoldAQuad(&binary, storage);
+    cvClearMemStorage(storage);
+  });
+  cvReleaseMemStorage(&storage);
+  state.counters["contours"] = static_cast<double>(inputs.frames()[0].contours.size());
+}
+
+// cvFindContours keeping every contour, as the floor times it.
+void OpenCvContours(benchmark::State& state, const StageInputs& inputs) {
   cv::Mat scratch(inputs.settings().size, CV_8UC1);
   CvMat binary = cvMat(scratch);
   CvMemStorage* storage = cvCreateMemStorage(0);
@@ -232,7 +262,9 @@ struct NamedCase {
 };
 const NamedCase kCases[] = {
     {"grey_and_threshold", GreyAndThreshold},
+    {"grey_and_threshold_opencv", OpenCvGreyAndThreshold},
     {"contours", Contours},
+    {"contours_opencv", OpenCvContours},
     {"approximation", Approximation},
     {"segmentation", Segmentation},
     {"pruning", Pruning},

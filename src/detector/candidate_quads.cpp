@@ -30,29 +30,6 @@ CvSeq* CreateSeq(int elementSize, CvMemStorage* storage) {
   return cvCreateSeq(0, sizeof(CvSeq), elementSize, storage);
 }
 
-struct ScannerEnd {
-  void operator()(CvContourScanner scanner) const { cvEndFindContours(&scanner); }
-};
-
-// The contours of the binary image that can hold a quad, outer and hole contours alike, in one
-// list linked by h_next, in the order cvFindContours gives them; null when there is none. Most
-// contours of a frame are too small, and their bounding box shows it as soon as they are traced:
-// each is dropped there and then, so that its memory is reused for the next one instead of
-// growing the storage by tens of thousands of contours on a noisy frame.
-CvSeq* FindContoursThatCanHoldAQuad(CvMat* binaryImage, CvMemStorage* storage) {
-  // The scanner is freed even when OpenCV throws half way.
-  std::unique_ptr<_CvContourScanner, ScannerEnd> scanner(
-      cvStartFindContours(binaryImage, storage, sizeof(CvContour), CV_RETR_LIST,
-                          CV_CHAIN_APPROX_NONE, cvPoint(0, 0)));
-  while (CvSeq* contour = cvFindNextContour(scanner.get())) {
-    if (!BoundingBoxCanHold(contour, Quad::minQuadArea)) {
-      cvSubstituteContour(scanner.get(), nullptr);
-    }
-  }
-  CvContourScanner finished = scanner.release();
-  return cvEndFindContours(&finished);
-}
-
 // The approximation's vertices are contour points; a point the contour passes twice takes its
 // first index.
 int FirstIndexOf(CvSeq* contour, const CvPoint& point) {
@@ -77,7 +54,28 @@ void AppendQuadFromPolygon(CvSeq* contour, const CvSeq* polygon, CvSeq* quads) {
   if (quad.GetQuality()->isValid) cvSeqPush(quads, &quad);
 }
 
+struct ScannerEnd {
+  void operator()(CvContourScanner scanner) const { cvEndFindContours(&scanner); }
+};
+
 }  // namespace
+
+// Most contours of a frame are too small, and their bounding box shows it as soon as they are
+// traced: each is dropped there and then, so that its memory is reused for the next one instead
+// of growing the storage by tens of thousands of contours on a noisy frame.
+CvSeq* FindContoursThatCanHoldAQuad(CvMat* binaryImage, CvMemStorage* storage) {
+  // The scanner is freed even when OpenCV throws half way.
+  std::unique_ptr<_CvContourScanner, ScannerEnd> scanner(
+      cvStartFindContours(binaryImage, storage, sizeof(CvContour), CV_RETR_LIST,
+                          CV_CHAIN_APPROX_NONE, cvPoint(0, 0)));
+  while (CvSeq* contour = cvFindNextContour(scanner.get())) {
+    if (!BoundingBoxCanHold(contour, Quad::minQuadArea)) {
+      cvSubstituteContour(scanner.get(), nullptr);
+    }
+  }
+  CvContourScanner finished = scanner.release();
+  return cvEndFindContours(&finished);
+}
 
 void AppendSegmentQuads(const CvSeq* contour, CvSeq* segments, CvSeq* prunedSegments,
                         CvSeq* quads, const CandidateSearchSettings& settings) {

@@ -26,6 +26,11 @@ CvSeq* FindCandidateQuads(const IplImage* frame, CvMat* grayImage, CvMat* binary
                           CvMemStorage* storage, const CandidateSearchSettings& settings,
                           bool useSegments);
 
+// The contours of the binary image that can hold a quad (see BoundingBoxCanHold), outer and
+// hole contours alike, in one list linked by h_next in the order cvFindContours gives them; null
+// when there is none. The contours are made in `storage`; the image is overwritten.
+CvSeq* FindContoursThatCanHoldAQuad(CvMat* binaryImage, CvMemStorage* storage);
+
 // Segment path for one contour: appends the quads assembled from its pruned segment list.
 // `segments` and `prunedSegments` are int lists reused from contour to contour.
 void AppendSegmentQuads(const CvSeq* contour, CvSeq* segments, CvSeq* prunedSegments,

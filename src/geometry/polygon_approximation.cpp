@@ -1,9 +1,9 @@
 // Douglas-Peucker on a closed contour in OpenCV's order of work: a first chord between two
 // points far apart, then every run of the contour split at its point farthest from its chord
 // until all lie within the tolerance, then a pass that drops vertices on nearly straight lines.
-// Ties go to the first point in OpenCV's walking order, comparisons are OpenCV's own in double,
-// and the distances are exact integers, which are the doubles OpenCV computes while the
-// coordinates' spread stays below 2^20 (every product below 2^42).
+// Ties go to the first point in OpenCV's walking order and the tolerance tests are OpenCV's own
+// in double. The distances are integers: with a spread below 2^15 every squared distance and
+// cross product stays below 2^31, and each equals the double OpenCV computes.
 #include "geometry/polygon_approximation.h"
 
 #include <algorithm>
@@ -23,8 +23,34 @@ struct Slice {
 // The first point of a scan whose measure is the largest, above zero.
 struct Farthest {
   int index;
-  std::int64_t measure;
+  std::int32_t measure;
 };
+
+// Points per block of a scan: a few vector iterations, and little to walk again.
+constexpr int kBlock = 32;
+
+// Raises `farthest` to the first point of points[from, to) whose measure is the largest, when
+// that beats it. The largest of each block comes from a loop GCC vectorises, which a search
+// for the first largest defeats; only the block that holds the winner is walked again.
+template <class Measure>
+void ScanFirstLargest(const CvPoint* points, int from, int to, const Measure& measure,
+                      Farthest& farthest) {
+  int winningBlock = -1;
+  std::int32_t largest = farthest.measure;
+  for (int block = from; block < to; block += kBlock) {
+    const int end = std::min(block + kBlock, to);
+    std::int32_t blockLargest = 0;
+    for (int i = block; i < end; ++i) blockLargest = std::max(blockLargest, measure(points[i]));
+    if (blockLargest > largest) {
+      largest = blockLargest;
+      winningBlock = block;
+    }
+  }
+  if (winningBlock < 0) return;
+  int i = winningBlock;
+  while (measure(points[i]) != largest) ++i;
+  farthest = {i, largest};
+}
 
 std::int64_t SquaredDistance(const CvPoint& a, const CvPoint& b) {
   const std::int64_t dx = b.x - a.x;
@@ -34,20 +60,22 @@ std::int64_t SquaredDistance(const CvPoint& a, const CvPoint& b) {
 
 void ScanDistance(const CvPoint* points, int from, int to, const CvPoint& origin,
                   Farthest& farthest) {
-  for (int i = from; i < to; ++i) {
-    const std::int64_t d = SquaredDistance(origin, points[i]);
-    if (d > farthest.measure) farthest = {i, d};
-  }
+  const auto squaredDistance = [origin](const CvPoint& p) {
+    const std::int32_t dx = p.x - origin.x;
+    const std::int32_t dy = p.y - origin.y;
+    return dx * dx + dy * dy;
+  };
+  ScanFirstLargest(points, from, to, squaredDistance, farthest);
 }
 
 // |cross product| of (p - origin) with the chord (dx, dy): the distance from the chord's line
 // times the chord's length.
 void ScanChordDistance(const CvPoint* points, int from, int to, const CvPoint& origin,
-                       std::int64_t dx, std::int64_t dy, Farthest& farthest) {
-  for (int i = from; i < to; ++i) {
-    const std::int64_t d = std::llabs((points[i].y - origin.y) * dx - (points[i].x - origin.x) * dy);
-    if (d > farthest.measure) farthest = {i, d};
-  }
+                       std::int32_t dx, std::int32_t dy, Farthest& farthest) {
+  const auto chordDistance = [origin, dx, dy](const CvPoint& p) {
+    return std::abs((p.y - origin.y) * dx - (p.x - origin.x) * dy);
+  };
+  ScanFirstLargest(points, from, to, chordDistance, farthest);
 }
 
 // Three rounds of "the point farthest from the start, then start from there": the last start
@@ -66,8 +94,8 @@ Farthest FirstChord(const CvPoint* points, int count, int& start) {
 Farthest FarthestFromChord(const CvPoint* points, int count, const Slice& slice) {
   const CvPoint& a = points[slice.start];
   const CvPoint& b = points[slice.end];
-  const std::int64_t dx = b.x - a.x;
-  const std::int64_t dy = b.y - a.y;
+  const std::int32_t dx = b.x - a.x;
+  const std::int32_t dy = b.y - a.y;
   Farthest farthest{slice.start, 0};
   if (slice.start < slice.end) {
     ScanChordDistance(points, slice.start + 1, slice.end, a, dx, dy, farthest);
@@ -92,14 +120,13 @@ void DropNearlyStraightVertices(std::vector<CvPoint>& polygon, double squaredAcc
   const int count = static_cast<int>(polygon.size());
   int kept = count;
   int read = count - 1;
-  int write = 0;
   auto next = [&]() {
     const CvPoint p = polygon[read];
     if (++read >= count) read = 0;
     return p;
   };
   CvPoint start = next();
-  write = read;
+  int write = read;
   CvPoint middle = next();
   for (int i = 0; i < count && kept > 2; ++i) {
     const CvPoint end = next();
@@ -142,9 +169,9 @@ bool ApproximateClosedPolygon(const CvPoint* points, int count, double accuracy,
     return maxVertices >= 1;
   }
 
-  // The clean-up drops at most every other vertex, so more than 2 * maxVertices + 1 vertices
-  // before it cannot end at maxVertices or fewer; each slice still on the stack will give at
-  // least one vertex.
+  // Every vertex the clean-up drops makes it pass over the next one, so it leaves at least half
+  // of n vertices, rounded down: beyond 2 * maxVertices + 1 the polygon can no longer end small
+  // enough, and each slice still on the stack will give at least one vertex.
   const std::size_t hopeless = std::min(maxVertices, std::size_t{1} << 30) * 2 + 1;
   thread_local std::vector<Slice> stack;
   stack.clear();

@@ -14,8 +14,8 @@ namespace pemko::detail {
 // Approximates the closed contour points[0 .. count - 1] with tolerance `accuracy` (>= 0) and
 // writes the polygon into `vertices`, in cvApproxPoly's order, when it has at most `maxVertices`
 // vertices; returns false, `vertices` unspecified, when it has more. The coordinates' spread on
-// either axis stays below 2^20, as the points of any image do, so that integer arithmetic gives
-// the very values OpenCV computes in double.
+// either axis is below 2^15 (the points of a frame narrower and lower than 32768 pixels), so
+// that 32-bit integers give the very values OpenCV computes in double.
 bool ApproximateClosedPolygon(const CvPoint* points, int count, double accuracy,
                               std::size_t maxVertices, std::vector<CvPoint>& vertices);
 

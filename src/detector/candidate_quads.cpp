@@ -90,6 +90,7 @@ void AppendSegmentQuads(const CvSeq* contour, CvSeq* segments, CvSeq* prunedSegm
   FindQuads(contour, prunedSegments, quads, settings.imageSize);
 }
 
+// Frames are far narrower and lower than the 32768 pixels the approximation allows.
 void AppendApproximatedQuad(CvSeq* contour, CvSeq* quads) {
   thread_local std::vector<CvPoint> scratch;
   thread_local std::vector<CvPoint> polygon;

@@ -35,8 +35,7 @@ constexpr int kShortLanes = 8;
 // processor's conversion does, and leaves that integer in the low 32 bits of the sum.
 constexpr double kRoundingShift = 6755399441055744.0;
 
-// One chunk of a block row between the stages. Fixed-point coordinates are OpenCV's after it has
-// saturated their whole-pixel part to 16 bits.
+// One chunk of a block row between the stages.
 struct Chunk {
   alignas(16) int fixedX[kChunk];
   alignas(16) int fixedY[kChunk];
@@ -86,9 +85,8 @@ int BlockWidth(const cv::Size& size) {
 }
 
 // True when over columns [first, first + count) of the block row the denominator keeps one sign
-// well away from 0 and every fixed-point coordinate stays below 2^20 in magnitude, with room for
-// rounding: there OpenCV's guards against 0, overflow and non-numbers and its 16-bit saturation
-// change nothing.
+// well away from 0 and every fixed-point coordinate stays well within 32 bits, with room for
+// rounding: there OpenCV's guards against 0, overflow and non-numbers change nothing.
 bool IsTame(const BlockRow& row, int first, int count) {
   const cv::Matx33d& m = *row.map;
   const double last = first + count - 1;
@@ -100,7 +98,7 @@ bool IsTame(const BlockRow& row, int first, int count) {
   if (!(wMin > 1e-9 * wScale)) return false;
   const double x = std::fabs(row.x0) + std::fabs(m(0, 0)) * last;
   const double y = std::fabs(row.y0) + std::fabs(m(1, 0)) * last;
-  return std::max(x, y) * kFractions / wMin * 1.00001 < 1000000.0;
+  return std::max(x, y) * kFractions / wMin * 1.00001 < 1e9;
 }
 
 // Fixed-point coordinates where IsTame holds: OpenCV's arithmetic without its guards.
@@ -123,18 +121,12 @@ void MapTame(const BlockRow& row, int first, Chunk& chunk) {
   }
 }
 
-// OpenCV's vector code turns a coordinate that is not a number into INT_MIN and its scalar code
-// into INT_MAX; as images stay below 32767 pixels, either way every tap lies outside.
+// OpenCV's vector code turns a coordinate that is not a number into INT_MIN, its scalar code
+// into INT_MAX, and it saturates the whole-pixel part to 16 bits; with images below 32767 pixels
+// none of that moves a tap between inside and outside, so the clamp to 32 bits is all it takes.
 int RoundGuarded(double v) {
   if (std::isnan(v)) return INT_MIN;
   return static_cast<int>(std::nearbyint(std::clamp(v, double{INT_MIN}, double{INT_MAX})));
-}
-
-// The whole-pixel part saturated to 16 bits as OpenCV stores it, the fraction kept.
-int SaturateWholePart(int fixedPoint) {
-  const int whole = std::clamp(fixedPoint >> kFractionBits, SHRT_MIN, SHRT_MAX);
-  return static_cast<int>(static_cast<unsigned>(whole) << kFractionBits) |
-         (fixedPoint & kFractionMask);
 }
 
 // Fixed-point coordinates with all of OpenCV's guards: a zero denominator gives the source
@@ -145,8 +137,8 @@ void MapGuarded(const BlockRow& row, int first, Chunk& chunk) {
     const int column = first + k;
     double w = row.w0 + m(2, 0) * column;
     w = w != 0 ? kFractions / w : 0;
-    chunk.fixedX[k] = SaturateWholePart(RoundGuarded((row.x0 + m(0, 0) * column) * w));
-    chunk.fixedY[k] = SaturateWholePart(RoundGuarded((row.y0 + m(1, 0) * column) * w));
+    chunk.fixedX[k] = RoundGuarded((row.x0 + m(0, 0) * column) * w);
+    chunk.fixedY[k] = RoundGuarded((row.y0 + m(1, 0) * column) * w);
   }
 }
 

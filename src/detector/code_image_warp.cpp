@@ -247,9 +247,9 @@ void InterpolateChunk(const Chunk& chunk, Pairs pairs, Output& out) {
 }
 
 void SampleChunk(const cv::Mat& src, const Chunk& chunk, Output& out) {
+  const uchar* origin = src.data;
+  const size_t step = src.step;
   if (chunk.allInside) {
-    const uchar* origin = src.data;
-    const size_t step = src.step;
     InterpolateChunk(
         chunk,
         [&](int k, short& top, short& bottom) {
@@ -258,17 +258,25 @@ void SampleChunk(const cv::Mat& src, const Chunk& chunk, Output& out) {
           bottom = Pair(p + step);
         },
         out);
-  } else {
-    InterpolateChunk(
-        chunk,
-        [&](int k, short& top, short& bottom) {
-          const int x = chunk.fixedX[k] >> kFractionBits;
-          const int y = chunk.fixedY[k] >> kFractionBits;
+    return;
+  }
+  const unsigned lastX = static_cast<unsigned>(std::max(src.cols - 1, 0));
+  const unsigned lastY = static_cast<unsigned>(std::max(src.rows - 1, 0));
+  InterpolateChunk(
+      chunk,
+      [&](int k, short& top, short& bottom) {
+        const int x = chunk.fixedX[k] >> kFractionBits;
+        const int y = chunk.fixedY[k] >> kFractionBits;
+        if (static_cast<unsigned>(x) < lastX && static_cast<unsigned>(y) < lastY) {
+          const uchar* p = origin + chunk.offset[k];
+          top = Pair(p);
+          bottom = Pair(p + step);
+        } else {
           top = PairAtBorder(src, x, y);
           bottom = PairAtBorder(src, x, y + 1);
-        },
-        out);
-  }
+        }
+      },
+      out);
 }
 
 void WarpBlockRow(const cv::Mat& src, const BlockRow& row, int width, Chunk& chunk, Output& out) {

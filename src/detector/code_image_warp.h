@@ -1,8 +1,9 @@
 // The warp of code reading: a perspective warp of an 8-bit one-channel frame with bilinear
 // interpolation and a black constant border, giving bit for bit what OpenCV 4.6's
 // cvWarpPerspective(src, dst, transform, CV_INTER_LINEAR + CV_WARP_FILL_OUTLIERS, 0) gives.
-// It exists for speed: OpenCV spends most of its time per call on setting up its blocks and
-// remap tables, which for one small code image per candidate quad outweighs the warp itself.
+// It exists for speed, as code reading warps every candidate quad: about twice as fast, mostly by
+// leaving out OpenCV's per-pixel guards where they cannot change a coordinate and by gathering
+// the taps straight into vectors.
 #ifndef PEMKO_DETECTOR_CODE_IMAGE_WARP_H
 #define PEMKO_DETECTOR_CODE_IMAGE_WARP_H
 

@@ -205,32 +205,34 @@ const FrameSize kFrameSizes[] = {
 };
 // The code image is 9 cells square: one block of OpenCV's, or two, or three.
 const int kCellSizes[] = {1, 3, 10, 12, 20};
-constexpr int kQuadsPerCase = 12;
+constexpr int kQuadsPerCellSize = 12;
 
-using QuadCase = std::tuple<FrameSize, KindName, int>;
+using QuadCase = std::tuple<FrameSize, KindName>;
 
 class RandomQuadWarpTest : public ::testing::TestWithParam<QuadCase> {};
 
-TEST_P(RandomQuadWarpTest, EqualsOpenCv) {
-  const auto& [frame, kind, cellSize] = GetParam();
-  const std::uint32_t seed = static_cast<std::uint32_t>(frame.size.area() * 31 +
-                                                        static_cast<int>(kind.kind) * 7 + cellSize);
+TEST_P(RandomQuadWarpTest, EqualsOpenCvForEveryCellSize) {
+  const auto& [frame, kind] = GetParam();
+  const std::uint32_t seed =
+      static_cast<std::uint32_t>(frame.size.area() * 31 + static_cast<int>(kind.kind) * 7);
   const cv::Mat image = TexturedFrame(frame.size, seed);
   std::mt19937 rng(seed);
-  const int side = 9 * cellSize;
-  for (int i = 0; i < kQuadsPerCase; ++i) {
-    SCOPED_TRACE("quad " + std::to_string(i));
-    EXPECT_TRUE(SameAsOpenCv(image, {side, side}, TransformOf(RandomQuad(kind.kind, frame.size, rng), side)));
+  for (int cellSize : kCellSizes) {
+    const int side = 9 * cellSize;
+    for (int i = 0; i < kQuadsPerCellSize; ++i) {
+      SCOPED_TRACE("cell size " + std::to_string(cellSize) + ", quad " + std::to_string(i));
+      EXPECT_TRUE(SameAsOpenCv(image, {side, side},
+                               TransformOf(RandomQuad(kind.kind, frame.size, rng), side)));
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     AllKinds, RandomQuadWarpTest,
-    ::testing::Combine(::testing::ValuesIn(kFrameSizes), ::testing::ValuesIn(kKinds),
-                       ::testing::ValuesIn(kCellSizes)),
+    ::testing::Combine(::testing::ValuesIn(kFrameSizes), ::testing::ValuesIn(kKinds)),
     [](const ::testing::TestParamInfo<QuadCase>& info) {
       return std::string("Frame") + std::get<0>(info.param).name + "_" +
-             std::get<1>(info.param).name + "_Cell" + std::to_string(std::get<2>(info.param));
+             std::get<1>(info.param).name;
     });
 
 // ---------------------------------------------------------------------------------------------
@@ -284,29 +286,25 @@ struct DestinationSize {
   const char* name;
   cv::Size size;
 };
-void PrintTo(const DestinationSize& d, std::ostream* os) { *os << d.name; }
-
 const DestinationSize kDestinations[] = {
     {"9x9", {9, 9}},       {"90x90", {90, 90}},  {"108x108", {108, 108}},
     {"700x3", {700, 3}},   {"1030x1", {1030, 1}}, {"1x1", {1, 1}},
 };
 
-using TransformDestination = std::tuple<TransformCase, DestinationSize>;
+class TransformWarpTest : public ::testing::TestWithParam<TransformCase> {};
 
-class TransformWarpTest : public ::testing::TestWithParam<TransformDestination> {};
-
-TEST_P(TransformWarpTest, EqualsOpenCv) {
-  const auto& [transform, destination] = GetParam();
+TEST_P(TransformWarpTest, EqualsOpenCvForEveryDestination) {
   static const cv::Mat frame = TexturedFrame({641, 479}, 3);
-  EXPECT_TRUE(SameAsOpenCv(frame, destination.size, transform.transform));
+  for (const DestinationSize& destination : kDestinations) {
+    SCOPED_TRACE(destination.name);
+    EXPECT_TRUE(SameAsOpenCv(frame, destination.size, GetParam().transform));
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OddTransforms, TransformWarpTest,
-    ::testing::Combine(::testing::ValuesIn(kTransforms), ::testing::ValuesIn(kDestinations)),
-    [](const ::testing::TestParamInfo<TransformDestination>& info) {
-      return std::string(std::get<0>(info.param).name) + "_To" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(OddTransforms, TransformWarpTest, ::testing::ValuesIn(kTransforms),
+                         [](const ::testing::TestParamInfo<TransformCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Coordinates that saturate to 16 bits on the widest and the tallest source OpenCV takes.
 TEST(LargestSourceWarpTest, SaturatedCoordinatesEqualOpenCv) {

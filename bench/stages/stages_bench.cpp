@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "detector/candidate_quads.h"
+#include "detector/code_image_warp.h"
 #include "detector/code_reading.h"
 #include "detector/contour_bounds.h"
 #include "detector/local_mean_threshold.h"
@@ -206,6 +207,71 @@ void CodeReadingApproximation(benchmark::State& state, const StageInputs& inputs
   });
 }
 
+// The code-image warp alone, per candidate quad of the segment path: OpenCV's, and ours after a
+// check that it gives the same code image for every quad of the first frame.
+cv::Matx33f CodeImageTransform(const Quad& quad, const CvPoint2D32f codeCorners[4]) {
+  CvPoint2D32f points[4];
+  for (int k = 0; k < 4; ++k) points[k] = quad.GetCorner(k)->point;
+  cv::Matx33f transform;
+  CvMat header = cvMat(3, 3, CV_32FC1, transform.val);
+  cvGetPerspectiveTransform(points, codeCorners, &header);
+  return transform;
+}
+
+void WarpByOpenCv(const cv::Mat& grey, cv::Mat& code, const cv::Matx33f& transform) {
+  CvMat source = cvMat(grey);
+  IplImage target = cvIplImage(code);
+  cv::Matx33f copy = transform;
+  CvMat header = cvMat(3, 3, CV_32FC1, copy.val);
+  cvWarpPerspective(&source, &target, &header, CV_INTER_LINEAR + CV_WARP_FILL_OUTLIERS,
+                    cvScalarAll(0));
+}
+
+template <typename Warp>
+void CodeImageWarp(benchmark::State& state, const StageInputs& inputs, Warp warp) {
+  const int side = 9 * inputs.settings().codeCellSize;
+  const float s = static_cast<float>(side);
+  const CvPoint2D32f codeCorners[4] = {{0, 0}, {s, 0}, {s, s}, {0, s}};
+  std::vector<std::vector<cv::Matx33f>> transforms;
+  for (const StageFrame& frame : inputs.frames()) {
+    transforms.emplace_back();
+    for (const Quad& quad : frame.refined)
+      transforms.back().push_back(CodeImageTransform(quad, codeCorners));
+  }
+  cv::Mat codeImage(side, side, CV_8UC1);
+  cv::Mat expected(side, side, CV_8UC1);
+  const StageFrame& first = inputs.frames()[0];
+  for (const cv::Matx33f& transform : transforms[0]) {
+    WarpByOpenCv(first.grey, expected, transform);
+    warp(first.grey, codeImage, transform);
+    if (cv::norm(expected, codeImage, cv::NORM_INF) != 0) {
+      state.SkipWithError("the warp differs from cv::warpPerspective");
+      return;
+    }
+  }
+  size_t f = 0;
+  int64_t warps = 0;
+  for (auto _ : state) {
+    for (const cv::Matx33f& transform : transforms[f])
+      warp(inputs.frames()[f].grey, codeImage, transform);
+    warps += static_cast<int64_t>(transforms[f].size());
+    benchmark::DoNotOptimize(codeImage.data);
+    f = (f + 1) % transforms.size();
+  }
+  state.SetItemsProcessed(warps);
+  state.counters["quads"] = static_cast<double>(transforms[0].size());
+}
+
+void CodeImageWarpOpenCv(benchmark::State& state, const StageInputs& inputs) {
+  CodeImageWarp(state, inputs, WarpByOpenCv);
+}
+
+void CodeImageWarpOwn(benchmark::State& state, const StageInputs& inputs) {
+  CodeImageWarp(state, inputs, [](const cv::Mat& grey, cv::Mat& code, const cv::Matx33f& t) {
+    benchmark::DoNotOptimize(detail::WarpPerspectiveBilinear(grey, code, t));
+  });
+}
+
 struct Camera {
   explicit Camera(const StageSettings& s) : k(s.cameraMatrix), d(s.distortion) {
     matrix = cvMat(3, 3, CV_32FC1, k.data());
@@ -272,6 +338,8 @@ const NamedCase kCases[] = {
     {"refinement", Refinement},
     {"code_reading_approximation", CodeReadingApproximation},
     {"code_reading_segments", CodeReadingSegments},
+    {"code_image_warp_opencv", CodeImageWarpOpenCv},
+    {"code_image_warp", CodeImageWarpOwn},
     {"pose", Pose},
     {"tracking_update", TrackingUpdate},
 };

@@ -2,6 +2,10 @@
 
 #include <opencv2/imgproc/imgproc_c.h>
 
+#include <climits>
+
+#include "detector/code_image_warp.h"
+
 namespace pemko::detail {
 
 namespace {
@@ -10,6 +14,11 @@ constexpr int kCodeCount = 8;
 constexpr int kGridSize = 5;
 constexpr int kFrameCells = 2;  // black ring of two cells around the code, not sampled
 constexpr int kDarkMeanLimit = 127;
+
+// Our warp takes the 8-bit one-channel images that OpenCV's remap accepts.
+bool FitsOwnWarp(const cv::Mat& image) {
+  return image.type() == CV_8UC1 && image.cols < SHRT_MAX && image.rows < SHRT_MAX;
+}
 
 Orientation Turned(Orientation o, int quarterTurns) {
   return static_cast<Orientation>((static_cast<int>(o) + quarterTurns) % 4);
@@ -63,14 +72,20 @@ bool GridShowsCode(const bool grid[5][5], int id, Orientation top) {
 
 }  // namespace
 
-void WarpQuadToCodeImage(const CvArr* gray, const CvPoint2D32f quadPoints[4],
-                         IplImage* codeImage, const CvPoint2D32f codeCorners[4]) {
+std::optional<GreyRange> WarpQuadToCodeImage(const CvArr* gray, const CvPoint2D32f quadPoints[4],
+                                             IplImage* codeImage,
+                                             const CvPoint2D32f codeCorners[4]) {
   // The transform lives on the stack: nothing to release whichever way the warp ends.
-  float transformData[9];
-  CvMat transform = cvMat(3, 3, CV_32FC1, transformData);
-  cvGetPerspectiveTransform(quadPoints, codeCorners, &transform);
-  cvWarpPerspective(gray, codeImage, &transform, CV_INTER_LINEAR + CV_WARP_FILL_OUTLIERS,
+  cv::Matx33f transform;
+  CvMat header = cvMat(3, 3, CV_32FC1, transform.val);
+  cvGetPerspectiveTransform(quadPoints, codeCorners, &header);
+  const cv::Mat src = cv::cvarrToMat(gray);
+  cv::Mat dst = cv::cvarrToMat(codeImage);
+  if (FitsOwnWarp(src) && FitsOwnWarp(dst)) return WarpPerspectiveBilinear(src, dst, transform);
+  // Other images, and OpenCV's error for those it refuses.
+  cvWarpPerspective(gray, codeImage, &header, CV_INTER_LINEAR + CV_WARP_FILL_OUTLIERS,
                     cvScalarAll(0));
+  return std::nullopt;
 }
 
 void BinariseCodeImage(IplImage* codeImage) {
@@ -78,6 +93,11 @@ void BinariseCodeImage(IplImage* codeImage) {
   double maxValue = 0;
   cvMinMaxLoc(codeImage, &minValue, &maxValue);
   cvThreshold(codeImage, codeImage, (minValue + maxValue) / 2, 255, CV_THRESH_BINARY);
+}
+
+void BinariseCodeImage(IplImage* codeImage, const GreyRange& range) {
+  cvThreshold(codeImage, codeImage, (range.darkest + range.brightest) / 2.0, 255,
+              CV_THRESH_BINARY);
 }
 
 void SampleCodeGrid(const IplImage* codeImage, int cellSize, bool grid[5][5]) {
@@ -91,8 +111,12 @@ void SampleCodeGrid(const IplImage* codeImage, int cellSize, bool grid[5][5]) {
 
 void ReadCodeGrid(const CvArr* gray, const CvPoint2D32f quadPoints[4], IplImage* codeImage,
                   const CvPoint2D32f codeCorners[4], int cellSize, bool grid[5][5]) {
-  WarpQuadToCodeImage(gray, quadPoints, codeImage, codeCorners);
-  BinariseCodeImage(codeImage);
+  if (const std::optional<GreyRange> range =
+          WarpQuadToCodeImage(gray, quadPoints, codeImage, codeCorners)) {
+    BinariseCodeImage(codeImage, *range);
+  } else {
+    BinariseCodeImage(codeImage);
+  }
   SampleCodeGrid(codeImage, cellSize, grid);
 }
 

@@ -5,6 +5,9 @@
 
 #include <opencv2/core/core_c.h>
 
+#include <optional>
+
+#include "detector/code_image_warp.h"
 #include "pemko.h"
 
 namespace pemko::detail {
@@ -20,11 +23,16 @@ struct EdgeOrientations {
 };
 
 // Rectifies the quad (corners clockwise on the image) onto `codeImage`, whose corners are
-// `codeCorners`; pixels whose source lies outside `gray` become black.
-void WarpQuadToCodeImage(const CvArr* gray, const CvPoint2D32f quadPoints[4],
-                         IplImage* codeImage, const CvPoint2D32f codeCorners[4]);
+// `codeCorners`; pixels whose source lies outside `gray` become black. The result is
+// cvWarpPerspective's with bilinear interpolation; for 8-bit one-channel images it comes from our
+// own warp, which also finds the code image's grey range on the way and returns it.
+std::optional<GreyRange> WarpQuadToCodeImage(const CvArr* gray, const CvPoint2D32f quadPoints[4],
+                                             IplImage* codeImage,
+                                             const CvPoint2D32f codeCorners[4]);
 // Thresholds the code image in place at the midpoint of its darkest and brightest pixel.
 void BinariseCodeImage(IplImage* codeImage);
+// The same, with the grey range already known.
+void BinariseCodeImage(IplImage* codeImage, const GreyRange& range);
 // The 5 x 5 code cells inside the two-cell frame of a 9 x 9-cell code image; true = dark, that
 // is a cell mean of at most 127.
 void SampleCodeGrid(const IplImage* codeImage, int cellSize, bool grid[5][5]);

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/imgproc/imgproc_c.h>
 
 #include <array>
+#include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -386,6 +389,117 @@ TEST(WarpQuadToCodeImageTest, ClockwiseQuadIsNotMirrored) {
   EXPECT_EQ(code.at(20, 20), 0);
   EXPECT_EQ(code.at(70, 20), 255);
   EXPECT_EQ(code.at(20, 70), 255);
+}
+
+// The code image and grey range of each kind of frame: our own warp for 8-bit one-channel images
+// (also through a region of interest), OpenCV's for the others, each equal to cvWarpPerspective.
+struct FrameKind {
+  const char* name;
+  int depth;
+  int channels;
+  CvRect roi;  // none when empty
+  bool ownWarp;
+};
+
+void PrintTo(const FrameKind& k, std::ostream* os) { *os << k.name; }
+
+const FrameKind kFrameKinds[] = {
+    {"Grey", IPL_DEPTH_8U, 1, {0, 0, 0, 0}, true},
+    {"GreyRegion", IPL_DEPTH_8U, 1, {37, 21, 150, 110}, true},
+    {"Colour", IPL_DEPTH_8U, 3, {0, 0, 0, 0}, false},
+    {"Grey16", IPL_DEPTH_16U, 1, {0, 0, 0, 0}, false},
+};
+
+// A textured image of the kind, with a quad over part of it and part of the outside.
+class FrameKindTest : public ::testing::TestWithParam<FrameKind> {
+ protected:
+  void SetUp() override {
+    const FrameKind& kind = GetParam();
+    frame_ = cvCreateImage(cvSize(240, 180), kind.depth, kind.channels);
+    cv::Mat pixels = cv::cvarrToMat(frame_);
+    cv::randu(pixels, 0, kind.depth == IPL_DEPTH_8U ? 256 : 65536);
+    if (kind.roi.width > 0) cvSetImageROI(frame_, kind.roi);
+    expected_ = cvCreateImage(cvSize(90, 90), kind.depth, kind.channels);
+    ours_ = cvCreateImage(cvSize(90, 90), kind.depth, kind.channels);
+    cvSet(ours_, cvScalarAll(1));
+  }
+  void TearDown() override {
+    cvReleaseImage(&ours_);
+    cvReleaseImage(&expected_);
+    cvReleaseImage(&frame_);
+  }
+
+  static constexpr CvPoint2D32f kQuad[4] = {{-20.5f, 12}, {130.25f, 3}, {141, 150.75f}, {8, 122}};
+  IplImage* frame_ = nullptr;
+  IplImage* expected_ = nullptr;
+  IplImage* ours_ = nullptr;
+};
+
+TEST_P(FrameKindTest, WarpEqualsCvWarpPerspective) {
+  float transformData[9];
+  CvMat transform = cvMat(3, 3, CV_32FC1, transformData);
+  cvGetPerspectiveTransform(kQuad, kCodeCorners, &transform);
+  cvWarpPerspective(frame_, expected_, &transform, CV_INTER_LINEAR + CV_WARP_FILL_OUTLIERS,
+                    cvScalarAll(0));
+  const std::optional<GreyRange> range = WarpQuadToCodeImage(frame_, kQuad, ours_, kCodeCorners);
+  EXPECT_EQ(cv::norm(cv::cvarrToMat(expected_), cv::cvarrToMat(ours_), cv::NORM_INF), 0);
+  ASSERT_EQ(range.has_value(), GetParam().ownWarp);
+  if (range) {
+    double darkest = 0;
+    double brightest = 0;
+    cvMinMaxLoc(expected_, &darkest, &brightest);
+    EXPECT_EQ(range->darkest, darkest);
+    EXPECT_EQ(range->brightest, brightest);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FrameKindTest, ::testing::ValuesIn(kFrameKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Frames too wide or too tall for OpenCV's remap give its error, as cvWarpPerspective does.
+TEST(WarpQuadToCodeImageTest, FrameOpenCvRefusesGivesItsError) {
+  const CvPoint2D32f quad[4] = {{0, 0}, {90, 0}, {90, 90}, {0, 90}};
+  for (const CvSize size : {cvSize(SHRT_MAX, 2), cvSize(2, SHRT_MAX)}) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    GreyImage gray(size.width, size.height, 128);
+    GreyImage code(90, 90, 0);
+    EXPECT_THROW(WarpQuadToCodeImage(gray.get(), quad, code.get(), kCodeCorners), cv::Exception);
+  }
+}
+
+// With the grey range found by the warp, the binarised code image is the one that warping with
+// cvWarpPerspective and binarising it after gives: on smooth noise, and on three flat levels
+// whose middle one lies just above the midpoint (0 + 101) / 2.
+TEST(ReadCodeGridTest, BinarisedCodeImageEqualsWarpAndBinariseByOpenCv) {
+  GreyImage noise(200, 160, 0);
+  cv::Mat pixels = noise.mat();
+  cv::randu(pixels, 0, 256);
+  cv::GaussianBlur(pixels, pixels, cv::Size(0, 0), 3);
+  GreyImage levels(200, 160, 0);
+  levels.Fill(100, 0, 100, 160, 101);
+  levels.Fill(60, 50, 80, 60, 51);
+  const CvPoint2D32f quads[][4] = {
+      {{20, 10}, {150, 25}, {140, 140}, {30, 120}},
+      {{-30, -20}, {120, 5}, {100, 150}, {-10, 130}},
+      {{60, 40}, {61, 40}, {61, 41}, {60, 41}},
+  };
+  for (const GreyImage* gray : {&noise, &levels}) {
+    for (const auto& quad : quads) {
+      SCOPED_TRACE(std::string(gray == &noise ? "noise" : "levels") + ", quad at x " +
+                   std::to_string(quad[0].x));
+      GreyImage read(90, 90, 0);
+      bool grid[5][5];
+      ReadCodeGrid(gray->get(), quad, read.get(), kCodeCorners, 10, grid);
+      float transformData[9];
+      CvMat transform = cvMat(3, 3, CV_32FC1, transformData);
+      cvGetPerspectiveTransform(quad, kCodeCorners, &transform);
+      GreyImage expected(90, 90, 0);
+      cvWarpPerspective(gray->get(), expected.get(), &transform,
+                        CV_INTER_LINEAR + CV_WARP_FILL_OUTLIERS, cvScalarAll(0));
+      BinariseCodeImage(expected.get());
+      EXPECT_EQ(cv::norm(expected.mat(), read.mat(), cv::NORM_INF), 0);
+    }
+  }
 }
 
 }  // namespace

@@ -19,6 +19,13 @@ const cv::Vec3b kOrange(0, 165, 255);
 const cv::Vec3b kPurple(100, 50, 150);
 const cv::Vec3b kRed(0, 0, 255);
 
+// The pixels of a colour image for which `holds` is true, counted on one thread.
+template <typename Predicate>
+int CountPixels(const cv::Mat& image, Predicate holds) {
+  return static_cast<int>(
+      std::count_if(image.begin<cv::Vec3b>(), image.end<cv::Vec3b>(), holds));
+}
+
 // Corners of a 120 x 120 square, clockwise from the top-left; its outline has 480 points, the
 // left side (corner 3 back up to corner 0) from index 360 on.
 const std::vector<CvPoint> kSquare = {{40, 40}, {160, 40}, {160, 160}, {40, 160}};
@@ -67,9 +74,7 @@ TEST_P(DrawQuadTest, LabelsInRedAndLinesByCategory) {
   // Each label stands above and to the right of its corner, where no line passes.
   for (int k = 0; k < 4; ++k) {
     const cv::Mat box = canvas(cv::Rect(kSquare[k].x + 1, kSquare[k].y - 25, 24, 24));
-    int red = 0;
-    box.forEach<cv::Vec3b>([&red](const cv::Vec3b& p, const int*) { red += p == kRed; });
-    EXPECT_GT(red, 0) << "label " << k;
+    EXPECT_GT(CountPixels(box, [](const cv::Vec3b& p) { return p == kRed; }), 0) << "label " << k;
   }
   // Nothing but the labels and the lines of this category is drawn.
   std::vector<cv::Vec3b> allowed = tc.probes;
@@ -123,14 +128,8 @@ TEST(DrawQuadOutlineTest, InvalidQuadDrawsOnlyItsLabels) {
   cv::Mat canvas(100, 100, CV_8UC3, cv::Scalar::all(0));
   IplImage image = cvIplImage(canvas);
   quad.DrawQuad(&image);
-  int red = 0;
-  int other = 0;
-  canvas.forEach<cv::Vec3b>([&](const cv::Vec3b& p, const int*) {
-    red += p == kRed;
-    other += p != kRed && p != kBlack;
-  });
-  EXPECT_GT(red, 0);
-  EXPECT_EQ(other, 0);
+  EXPECT_GT(CountPixels(canvas, [](const cv::Vec3b& p) { return p == kRed; }), 0);
+  EXPECT_EQ(CountPixels(canvas, [](const cv::Vec3b& p) { return p != kRed && p != kBlack; }), 0);
 }
 
 TEST(DrawQuadOutlineTest, HalvesRoundToTheEvenNeighbour) {

@@ -90,7 +90,7 @@ StageInputs::StageInputs(cv::Size size, int markers)
     CvSeq* approximated = cvCreateSeq(0, sizeof(CvSeq), sizeof(Quad), storage_);
     for (CvSeq* contour : frame.contours)
       if (detail::BoundingBoxCanHold(contour, Quad::minQuadArea))
-        detail::AppendApproximatedQuad(contour, storage_, approximated);
+        detail::AppendApproximatedQuad(contour, approximated);
     detail::RefineAndOrientQuads(approximated);
     for (int i = 0; i < approximated->total; ++i)
       frame.approximated.push_back(*reinterpret_cast<const Quad*>(cvGetSeqElem(approximated, i)));

@@ -103,7 +103,7 @@ void Approximation(benchmark::State& state, const StageInputs& inputs) {
     cvClearSeq(quads);
     for (CvSeq* contour : frame.contours)
       if (detail::BoundingBoxCanHold(contour, Quad::minQuadArea))
-        detail::AppendApproximatedQuad(contour, storage, quads);
+        detail::AppendApproximatedQuad(contour, quads);
   });
   cvReleaseMemStorage(&storage);
   state.counters["quads"] = static_cast<double>(inputs.frames()[0].approximated.size());

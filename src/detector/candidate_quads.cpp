@@ -6,9 +6,12 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "detector/contour_bounds.h"
 #include "detector/local_mean_threshold.h"
+#include "geometry/contour_points.h"
+#include "geometry/polygon_approximation.h"
 
 namespace pemko::detail {
 
@@ -38,17 +41,17 @@ int FirstIndexOf(CvSeq* contour, const CvPoint& point) {
   return index;
 }
 
-bool IsAcceptedPolygon(const CvSeq* polygon) {
-  return polygon->total == 4 &&
-         std::fabs(cvContourArea(polygon, CV_WHOLE_SEQ, 0)) > Quad::minQuadArea &&
-         cvCheckContourConvexity(polygon) != 0;
+// OpenCV's measures of the polygon, read through a matrix header over the four vertices.
+bool IsAcceptedQuadrilateral(CvPoint* vertices) {
+  CvMat polygon = cvMat(1, 4, CV_32SC2, vertices);
+  return std::fabs(cvContourArea(&polygon, CV_WHOLE_SEQ, 0)) > Quad::minQuadArea &&
+         cvCheckContourConvexity(&polygon) != 0;
 }
 
-void AppendQuadFromPolygon(CvSeq* contour, const CvSeq* polygon, CvSeq* quads) {
+void AppendQuadFromPolygon(CvSeq* contour, const CvPoint* vertices, CvSeq* quads) {
   Corner corners[4];
   for (int k = 0; k < 4; ++k) {
-    const CvPoint* vertex = reinterpret_cast<const CvPoint*>(cvGetSeqElem(polygon, k));
-    corners[k] = Corner(vertex, FirstIndexOf(contour, *vertex), EDGE_COMPLETE, -1);
+    corners[k] = Corner(&vertices[k], FirstIndexOf(contour, vertices[k]), EDGE_COMPLETE, -1);
   }
   const Quad quad(contour, corners);
   if (quad.GetQuality()->isValid) cvSeqPush(quads, &quad);
@@ -87,12 +90,16 @@ void AppendSegmentQuads(const CvSeq* contour, CvSeq* segments, CvSeq* prunedSegm
   FindQuads(contour, prunedSegments, quads, settings.imageSize);
 }
 
-void AppendApproximatedQuad(CvSeq* contour, CvMemStorage* storage, CvSeq* quads) {
-  const double perimeter = ClosedContourLength(contour);
-  CvSeq* polygon = cvApproxPoly(contour, sizeof(CvContour), storage, CV_POLY_APPROX_DP,
-                                kApproximationAccuracy * perimeter, 0);
-  if (IsAcceptedPolygon(polygon)) AppendQuadFromPolygon(contour, polygon, quads);
-  cvClearSeq(polygon);
+// Frames are far narrower and lower than the 32768 pixels the approximation allows.
+void AppendApproximatedQuad(CvSeq* contour, CvSeq* quads) {
+  thread_local std::vector<CvPoint> scratch;
+  thread_local std::vector<CvPoint> polygon;
+  const ContourPoints points(contour, scratch);
+  const double accuracy = kApproximationAccuracy * ClosedContourLength(contour);
+  if (!ApproximateClosedPolygon(points.data(), points.size(), accuracy, 4, polygon) ||
+      polygon.size() != 4 || !IsAcceptedQuadrilateral(polygon.data()))
+    return;
+  AppendQuadFromPolygon(contour, polygon.data(), quads);
 }
 
 void RefineAndOrientQuads(CvSeq* quads) {
@@ -119,7 +126,7 @@ CvSeq* FindCandidateQuads(const IplImage* frame, CvMat* grayImage, CvMat* binary
     if (useSegments) {
       AppendSegmentQuads(contour, segments, prunedSegments, quads, settings);
     } else {
-      AppendApproximatedQuad(contour, storage, quads);
+      AppendApproximatedQuad(contour, quads);
     }
   }
 

@@ -37,8 +37,8 @@ void AppendSegmentQuads(const CvSeq* contour, CvSeq* segments, CvSeq* prunedSegm
                         CvSeq* quads, const CandidateSearchSettings& settings);
 
 // Approximation path for one contour: appends one quad when the contour simplifies to a valid
-// convex quadrilateral. The approximation is made in `storage` and emptied again.
-void AppendApproximatedQuad(CvSeq* contour, CvMemStorage* storage, CvSeq* quads);
+// convex quadrilateral.
+void AppendApproximatedQuad(CvSeq* contour, CvSeq* quads);
 
 // Refines every quad's corners on its contour, then makes its outline clockwise on the image.
 void RefineAndOrientQuads(CvSeq* quads);

@@ -42,7 +42,7 @@ class CandidateContourTest : public test::QuadThresholdGuard {
 
   std::vector<Quad> ApproximatedQuads(CvSeq* contour) {
     CvSeq* quads = fixture_.NewQuadSeq();
-    AppendApproximatedQuad(contour, fixture_.storage(), quads);
+    AppendApproximatedQuad(contour, quads);
     return ContourFixture::QuadsOf(quads);
   }
 

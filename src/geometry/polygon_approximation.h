@@ -1,0 +1,24 @@
+// Douglas-Peucker approximation of a closed contour, vertex for vertex the polygon of
+// cvApproxPoly(contour, ..., CV_POLY_APPROX_DP, accuracy, 0), without its allocations and able to
+// give up as soon as the polygon is sure to have too many vertices.
+#ifndef PEMKO_GEOMETRY_POLYGON_APPROXIMATION_H
+#define PEMKO_GEOMETRY_POLYGON_APPROXIMATION_H
+
+#include <opencv2/core/types_c.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace pemko::detail {
+
+// Approximates the closed contour points[0 .. count - 1] with tolerance `accuracy` (>= 0) and
+// writes the polygon into `vertices`, in cvApproxPoly's order, when it has at most `maxVertices`
+// vertices; returns false, `vertices` unspecified, when it has more. The coordinates' spread on
+// either axis is below 2^15 (the points of a frame narrower and lower than 32768 pixels), so
+// that 32-bit integers give the very values OpenCV computes in double.
+bool ApproximateClosedPolygon(const CvPoint* points, int count, double accuracy,
+                              std::size_t maxVertices, std::vector<CvPoint>& vertices);
+
+}  // namespace pemko::detail
+
+#endif  // PEMKO_GEOMETRY_POLYGON_APPROXIMATION_H

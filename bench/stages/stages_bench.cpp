@@ -37,61 +37,61 @@ void EachFrame(benchmark::State& state, const StageInputs& inputs, Stage stage) 
   }
 }
 
-void GreyAndThreshold(benchmark::State& state, const StageInputs& inputs) {
+// Grey conversion and the threshold `threshold(grey, binary)` on every frame.
+template <typename Threshold>
+void GreyAndThresholdWith(benchmark::State& state, const StageInputs& inputs, Threshold threshold) {
   cv::Mat greyImage(inputs.settings().size, CV_8UC1), binaryImage(inputs.settings().size, CV_8UC1);
   CvMat grey = cvMat(greyImage), binary = cvMat(binaryImage);
   EachFrame(state, inputs, [&](const StageFrame& frame) {
     IplImage image = cvIplImage(frame.bgr);
     cvCvtColor(&image, &grey, CV_BGR2GRAY);
-    detail::ThresholdBelowLocalMean(&grey, &binary, 31, 5);
+    threshold(&grey, &binary);
+  });
+}
+
+void GreyAndThreshold(benchmark::State& state, const StageInputs& inputs) {
+  GreyAndThresholdWith(state, inputs, [](const CvMat* grey, CvMat* binary) {
+    detail::ThresholdBelowLocalMean(grey, binary, 31, 5);
   });
 }
 
 // OpenCV's threshold that the library's replaces, giving the same image.
 void OpenCvGreyAndThreshold(benchmark::State& state, const StageInputs& inputs) {
-  cv::Mat greyImage(inputs.settings().size, CV_8UC1), binaryImage(inputs.settings().size, CV_8UC1);
-  CvMat grey = cvMat(greyImage), binary = cvMat(binaryImage);
-  EachFrame(state, inputs, [&](const StageFrame& frame) {
-    IplImage image = cvIplImage(frame.bgr);
-    cvCvtColor(&image, &grey, CV_BGR2GRAY);
-    cvAdaptiveThreshold(&grey, &binary, 255, CV_ADAPTIVE_THRESH_MEAN_C, CV_THRESH_BINARY_INV, 31,
-                        5);
+  GreyAndThresholdWith(state, inputs, [](const CvMat* grey, CvMat* binary) {
+    cvAdaptiveThreshold(grey, binary, 255, CV_ADAPTIVE_THRESH_MEAN_C, CV_THRESH_BINARY_INV, 31, 5);
   });
+}
+
+// The contour search `search(binary, storage)` on a fresh copy of every frame's binary image.
+template <typename Search>
+void ContoursWith(benchmark::State& state, const StageInputs& inputs, Search search) {
+  cv::Mat scratch(inputs.settings().size, CV_8UC1);
+  CvMat binary = cvMat(scratch);
+  CvMemStorage* storage = cvCreateMemStorage(0);
+  EachFrame(state, inputs, [&](const StageFrame& frame) {
+    state.PauseTiming();
+    frame.binary.copyTo(scratch);
+    state.ResumeTiming();
+    search(&binary, storage);
+    cvClearMemStorage(storage);
+  });
+  cvReleaseMemStorage(&storage);
+  state.counters["contours"] = static_cast<double>(inputs.frames()[0].contours.size());
 }
 
 // The library's contour search: every contour traced, those too small for a quad dropped as
 // they come.
 void Contours(benchmark::State& state, const StageInputs& inputs) {
-  cv::Mat scratch(inputs.settings().size, CV_8UC1);
-  CvMat binary = cvMat(scratch);
-  CvMemStorage* storage = cvCreateMemStorage(0);
-  EachFrame(state, inputs, [&](const StageFrame& frame) {
-    state.PauseTiming();
-    frame.binary.copyTo(scratch);
-    state.ResumeTiming();
-    detail::FindContoursThatCanHoldAQuad(&binary, storage);
-    cvClearMemStorage(storage);
-  });
-  cvReleaseMemStorage(&storage);
-  state.counters["contours"] = static_cast<double>(inputs.frames()[0].contours.size());
+  ContoursWith(state, inputs, detail::FindContoursThatCanHoldAQuad);
 }
 
 // cvFindContours keeping every contour, as the floor times it.
 void OpenCvContours(benchmark::State& state, const StageInputs& inputs) {
-  cv::Mat scratch(inputs.settings().size, CV_8UC1);
-  CvMat binary = cvMat(scratch);
-  CvMemStorage* storage = cvCreateMemStorage(0);
-  EachFrame(state, inputs, [&](const StageFrame& frame) {
-    state.PauseTiming();
-    frame.binary.copyTo(scratch);
-    state.ResumeTiming();
+  ContoursWith(state, inputs, [](CvMat* binary, CvMemStorage* storage) {
     CvSeq* first = nullptr;
-    cvFindContours(&binary, storage, &first, sizeof(CvContour), CV_RETR_LIST,
-                   CV_CHAIN_APPROX_NONE, cvPoint(0, 0));
-    cvClearMemStorage(storage);
+    cvFindContours(binary, storage, &first, sizeof(CvContour), CV_RETR_LIST, CV_CHAIN_APPROX_NONE,
+                   cvPoint(0, 0));
   });
-  cvReleaseMemStorage(&storage);
-  state.counters["contours"] = static_cast<double>(inputs.frames()[0].contours.size());
 }
 
 // The approximation path on every contour: the bounding-box test, and for the contours that

@@ -238,17 +238,6 @@ TEST(RandomPose, MarkerLargerThanTheFrameHasNoPlace) {
   EXPECT_FALSE(RandomPose(kCamera, Bounds(500, 600, 0, 0, 2), random).has_value());
 }
 
-cv::Rect2d BoxOf(const std::array<cv::Point2d, 4>& c) {
-  double x0 = c[0].x, x1 = x0, y0 = c[0].y, y1 = y0;
-  for (const cv::Point2d& p : c) {
-    x0 = std::min(x0, p.x);
-    x1 = std::max(x1, p.x);
-    y0 = std::min(y0, p.y);
-    y1 = std::max(y1, p.y);
-  }
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
 TEST(RandomScene, PlacesEveryIdWithoutOverlap) {
   Random random(3);
   const std::vector<int> ids = {4, 0, 7, 2, 5};
@@ -257,9 +246,9 @@ TEST(RandomScene, PlacesEveryIdWithoutOverlap) {
   ASSERT_EQ(scene->markers.size(), ids.size());
   for (size_t i = 0; i < ids.size(); ++i) {
     EXPECT_EQ(scene->markers[i].id, ids[i]);
-    const cv::Rect2d a = BoxOf(PrintedCorners(kCamera, scene->markers[i].pose, 2));
+    const cv::Rect2d a = BoundingBox(PrintedCorners(kCamera, scene->markers[i].pose, 2));
     for (size_t j = i + 1; j < ids.size(); ++j) {
-      const cv::Rect2d b = BoxOf(PrintedCorners(kCamera, scene->markers[j].pose, 2));
+      const cv::Rect2d b = BoundingBox(PrintedCorners(kCamera, scene->markers[j].pose, 2));
       EXPECT_EQ((a & b).area(), 0) << i << " and " << j;
     }
   }

@@ -22,17 +22,6 @@ SequenceOptions Options(int frames, std::uint32_t seed) {
   return options;
 }
 
-cv::Rect2d Box(const std::array<cv::Point2d, 4>& c) {
-  double x0 = c[0].x, x1 = x0, y0 = c[0].y, y1 = y0;
-  for (const cv::Point2d& p : c) {
-    x0 = std::min(x0, p.x);
-    x1 = std::max(x1, p.x);
-    y0 = std::min(y0, p.y);
-    y1 = std::max(y1, p.y);
-  }
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
 TEST(Sequence, GivesEveryFrameTheMarkersInOrderInsideTheFrameAndApart) {
   const SequenceOptions options = Options(80, 4);
   const std::vector<Scene> scenes = MakeSequence(kCamera, kIds, options);
@@ -47,9 +36,9 @@ TEST(Sequence, GivesEveryFrameTheMarkersInOrderInsideTheFrameAndApart) {
       EXPECT_TRUE(InsideFrame(kCamera, marker.pose, options.marginCells, options.border));
       EXPECT_LE(TiltDegrees(marker.pose), options.maxTilt + 1e-9);
       for (size_t j = i + 1; j < kIds.size(); ++j) {
-        const cv::Rect2d a = Box(PrintedCorners(kCamera, marker.pose, options.marginCells));
+        const cv::Rect2d a = BoundingBox(PrintedCorners(kCamera, marker.pose, options.marginCells));
         const cv::Rect2d b =
-            Box(PrintedCorners(kCamera, scenes[f].markers[j].pose, options.marginCells));
+            BoundingBox(PrintedCorners(kCamera, scenes[f].markers[j].pose, options.marginCells));
         EXPECT_EQ((a & b).area(), 0);
       }
     }

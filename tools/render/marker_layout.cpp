@@ -5,19 +5,21 @@
 
 namespace pemko::render {
 
-std::vector<MarkerRegion> MarkerRegions(int id, int marginCells) {
+std::vector<MarkerRegion> MarginRegions(int marginCells) {
+  if (marginCells <= 0) return {};
   const double m = marginCells;
+  const double n = kMarkerCells;
+  return {{{-m, -m, n + m, 0}, false},
+          {{-m, n, n + m, n + m}, false},
+          {{-m, 0, 0, n}, false},
+          {{n, 0, n + m, n}, false}};
+}
+
+std::vector<MarkerRegion> MarkerRegions(int id, int marginCells) {
   const double n = kMarkerCells;
   const double f = kFrameCells;
   const double inner = kMarkerCells - kFrameCells;
-  std::vector<MarkerRegion> regions;
-  if (marginCells > 0) {
-    // Top and bottom bands over the full width, then the two sides between them.
-    regions.push_back({{-m, -m, n + m, 0}, false});
-    regions.push_back({{-m, n, n + m, n + m}, false});
-    regions.push_back({{-m, 0, 0, n}, false});
-    regions.push_back({{n, 0, n + m, n}, false});
-  }
+  std::vector<MarkerRegion> regions = MarginRegions(marginCells);
   // The frame ring, the same way round.
   regions.push_back({{0, 0, n, f}, true});
   regions.push_back({{0, inner, n, n}, true});

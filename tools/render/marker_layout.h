@@ -26,6 +26,10 @@ struct MarkerRegion {
   bool dark;
 };
 
+// The white margin [-m, 9 + m]^2 around the black square as four light bands: top and bottom
+// over the full width, then the two sides between them. None when m is 0.
+std::vector<MarkerRegion> MarginRegions(int marginCells);
+
 // Non-overlapping rectangles that tile the printed marker [-m, 9 + m]^2 (margin, frame ring and
 // the 25 code cells of `id`).
 std::vector<MarkerRegion> MarkerRegions(int id, int marginCells);

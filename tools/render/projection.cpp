@@ -1,5 +1,6 @@
 #include "render/projection.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pemko::render {
@@ -48,6 +49,17 @@ std::array<cv::Point2d, 4> PrintedCorners(const Camera& camera, const Pose& pose
                                           int marginCells) {
   const double m = marginCells;
   return ProjectCells(camera, pose, {-m, -m, kMarkerCells + m, kMarkerCells + m});
+}
+
+cv::Rect2d BoundingBox(const std::array<cv::Point2d, 4>& corners) {
+  double x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+  for (const cv::Point2d& p : corners) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
 }
 
 double SidePixels(const std::array<cv::Point2d, 4>& corners) {

@@ -40,6 +40,9 @@ std::array<cv::Point2d, 4> ProjectCells(const Camera& camera, const Pose& pose,
 std::array<cv::Point2d, 4> PrintedCorners(const Camera& camera, const Pose& pose,
                                           int marginCells);
 
+// The smallest upright rectangle holding the four corners.
+cv::Rect2d BoundingBox(const std::array<cv::Point2d, 4>& corners);
+
 // Mean length of the four edges of the projected black square, pixels.
 double SidePixels(const std::array<cv::Point2d, 4>& corners);
 

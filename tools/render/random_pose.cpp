@@ -9,17 +9,6 @@ namespace {
 
 constexpr int kTries = 1000;
 
-cv::Rect2d Box(const std::array<cv::Point2d, 4>& corners) {
-  double x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
-  for (const cv::Point2d& p : corners) {
-    x0 = std::min(x0, p.x);
-    x1 = std::max(x1, p.x);
-    y0 = std::min(y0, p.y);
-    y1 = std::max(y1, p.y);
-  }
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
 // A centre coordinate drawn where a facing marker of this half extent would fit.
 double CentreCoordinate(Random& random, int length, double halfExtent) {
   const double lo = std::min(halfExtent, length / 2.0);
@@ -69,7 +58,7 @@ std::optional<Scene> RandomScene(const Camera& camera, const std::vector<int>& i
     for (int i = 0; i < kTries && !placed; ++i) {
       const std::optional<Pose> pose = RandomPose(camera, bounds, random);
       if (!pose) return std::nullopt;
-      cv::Rect2d box = Box(PrintedCorners(camera, *pose, bounds.marginCells));
+      cv::Rect2d box = BoundingBox(PrintedCorners(camera, *pose, bounds.marginCells));
       box.x -= gap / 2;
       box.y -= gap / 2;
       box.width += gap;

@@ -14,9 +14,10 @@ Polygon ProjectRect(const Projector& projector, const CellRect& rect) {
 
 }  // namespace
 
-bool DrawMarker(cv::Mat& frame, const Camera& camera, const PlacedMarker& marker,
-                const MarkerStyle& style) {
-  const Projector projector(camera, marker.pose);
+bool DrawPrint(cv::Mat& frame, const Camera& camera, const Pose& pose, const MarkerStyle& style,
+               const std::vector<MarkerRegion>& print,
+               const std::vector<std::vector<CellRect>>& patchLayers) {
+  const Projector projector(camera, pose);
   const double m = style.marginCells;
   const CellRect printed = {-m, -m, kMarkerCells + m, kMarkerCells + m};
   const std::array<cv::Point3d, 4> printedModel = ModelQuad(printed);
@@ -25,21 +26,30 @@ bool DrawMarker(cv::Mat& frame, const Camera& camera, const PlacedMarker& marker
   // A convex region projects into the convex hull of its projected corners, so every part of
   // the print and of its patches falls inside the printed square's pixels.
   const cv::Rect area = TouchedPixels(ProjectRect(projector, printed), frame.size());
-  CoverageLayer print(area);
-  for (const MarkerRegion& region : MarkerRegions(marker.id, style.marginCells)) {
-    print.AddConvex(ProjectRect(projector, region.rect), region.dark ? style.ink : style.paper);
+  CoverageLayer printLayer(area);
+  for (const MarkerRegion& region : print) {
+    printLayer.AddConvex(ProjectRect(projector, region.rect),
+                         region.dark ? style.ink : style.paper);
   }
-  print.CompositeOnto(frame);
+  printLayer.CompositeOnto(frame);
 
-  // One layer a patch: the rectangles of one patch tile it, two patches may overlap.
-  for (const Patch& patch : marker.patches) {
+  // The rectangles of one group tile it; two groups may overlap.
+  for (const std::vector<CellRect>& rects : patchLayers) {
     CoverageLayer layer(area);
-    for (const CellRect& rect : PatchRects(patch, style.marginCells)) {
-      layer.AddConvex(ProjectRect(projector, rect), style.patch);
-    }
+    for (const CellRect& rect : rects) layer.AddConvex(ProjectRect(projector, rect), style.patch);
     layer.CompositeOnto(frame);
   }
   return true;
+}
+
+bool DrawMarker(cv::Mat& frame, const Camera& camera, const PlacedMarker& marker,
+                const MarkerStyle& style) {
+  std::vector<std::vector<CellRect>> patchLayers;
+  for (const Patch& patch : marker.patches) {
+    patchLayers.push_back(PatchRects(patch, style.marginCells));
+  }
+  return DrawPrint(frame, camera, marker.pose, style, MarkerRegions(marker.id, style.marginCells),
+                   patchLayers);
 }
 
 void DrawScene(cv::Mat& frame, const Camera& camera, const Scene& scene,

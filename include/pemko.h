@@ -186,6 +186,12 @@ class Quad {
   PEMKO_API bool IsBetterThan(const Quad& other) const;
   // Refits each edge to its contour points and moves the corners to the lines' intersections.
   PEMKO_API void RefineEdges();
+  // Sub-pixel corners from the grey frame (8-bit, one channel, the frame the quad was found in):
+  // each edge refitted to the midpoints of the black-to-white transition across it, where the
+  // contour backs it, leaving out stretches whose grey levels or transition stray from the
+  // rest; the corners move to the intersections of the new lines. An edge with too few good
+  // samples keeps its line. Writes only the corners' points; the quality stays as it was.
+  PEMKO_API void RefineCornersOnImage(const CvMat* grayImage);
   // Corner labels and the outline, coloured by category.
   PEMKO_API void DrawQuad(void* image);
 
@@ -278,6 +284,11 @@ class Detector {
   PEMKO_API void SetResolutionAndFOV(int width, int height, double fov, double minQuadArea,
                                      double minQuadEdgeLength);
   PEMKO_API void GetOpenGlProjectionMtx(double* const m, float zNear, float zFar) const;
+  // Off by default. When on, the corners of every marker found by decoding or moved by tracking
+  // are refined to sub-pixel accuracy on the grey frame (Quad::RefineCornersOnImage) before its
+  // pose is solved; codes are still read under the contour's corners.
+  PEMKO_API void SetCornerRefinement(bool refine);
+  PEMKO_API bool GetCornerRefinement() const;
   PEMKO_API unsigned int GetCountOfMarkersFound() const;
   PEMKO_API const Marker& GetMarker(unsigned int i) const;  // unchecked
   PEMKO_API const std::vector<Marker>* GetAllMarkers() const;
@@ -316,6 +327,7 @@ class Detector {
   CvMemStorage* storage;
   IplImage* codeImage;
   CvPoint2D32f codeCorners[4];
+  bool cornerRefinement;
 };
 
 }  // namespace pemko

@@ -1,8 +1,10 @@
 #include <opencv2/core/core_c.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "detector/camera_model.h"
+#include "detector/workspace.h"
 #include "pemko.h"
 
 namespace pemko {
@@ -32,13 +34,15 @@ Detector::Detector()
       shortSegmentMergeAngle(kDefaultShortSegmentMergeAngle),
       longSegmentMergeAngle(kDefaultLongSegmentMergeAngle),
       codeCellSize(kDefaultCodeCellSize),
+      parallelBinarisation(false),
       cameraMatrixData(),
       distortionCoeffsData(),
       imageSize(cvPoint(0, 0)),
       grayImage(nullptr),
       binaryImage(nullptr),
       storage(nullptr),
-      codeImage(nullptr) {
+      codeImage(nullptr),
+      workspace(std::make_unique<detail::Workspace>()) {
   // No camera model yet: zeros, under headers that already point at this detector's arrays.
   cameraMatrix = CameraMatrixHeader(cameraMatrixData);
   distortionCoeffs = DistortionHeader(distortionCoeffsData);
@@ -62,13 +66,15 @@ Detector::Detector(int width, int height, double fov, double minQuadArea, double
       shortSegmentMergeAngle(shortSegmentMergeAngle),
       longSegmentMergeAngle(longSegmentMergeAngle),
       codeCellSize(codeCellSize),
+      parallelBinarisation(false),
       cameraMatrixData(),
       distortionCoeffsData(),
       imageSize(cvPoint(width, height)),
       grayImage(nullptr),
       binaryImage(nullptr),
       storage(nullptr),
-      codeImage(nullptr) {
+      codeImage(nullptr),
+      workspace(std::make_unique<detail::Workspace>()) {
   Quad::minQuadArea = minQuadArea;
   Quad::minQuadEdgeLength = minQuadEdgeLength;
   SetCameraMatrix(width, height, fov);
@@ -86,11 +92,13 @@ Detector::Detector(const Detector& other)
       shortSegmentMergeAngle(other.shortSegmentMergeAngle),
       longSegmentMergeAngle(other.longSegmentMergeAngle),
       codeCellSize(other.codeCellSize),
+      parallelBinarisation(other.parallelBinarisation),
       imageSize(other.imageSize),
       grayImage(nullptr),
       binaryImage(nullptr),
       storage(nullptr),
-      codeImage(nullptr) {
+      codeImage(nullptr),
+      workspace(std::make_unique<detail::Workspace>()) {
   std::copy(other.cameraMatrixData, other.cameraMatrixData + 9, cameraMatrixData);
   std::copy(other.distortionCoeffsData, other.distortionCoeffsData + 4, distortionCoeffsData);
   cameraMatrix = CameraMatrixHeader(cameraMatrixData);
@@ -108,6 +116,7 @@ Detector& Detector::operator=(const Detector& other) {
   shortSegmentMergeAngle = other.shortSegmentMergeAngle;
   longSegmentMergeAngle = other.longSegmentMergeAngle;
   codeCellSize = other.codeCellSize;
+  parallelBinarisation = other.parallelBinarisation;
   std::copy(other.cameraMatrixData, other.cameraMatrixData + 9, cameraMatrixData);
   std::copy(other.distortionCoeffsData, other.distortionCoeffsData + 4, distortionCoeffsData);
   imageSize = other.imageSize;
@@ -130,6 +139,10 @@ unsigned int Detector::GetCountOfMarkersFound() const {
 const Marker& Detector::GetMarker(unsigned int i) const { return markers[i]; }
 
 const std::vector<Marker>* Detector::GetAllMarkers() const { return &markers; }
+
+void Detector::SetParallelBinarisation(bool enabled) { parallelBinarisation = enabled; }
+
+bool Detector::GetParallelBinarisation() const { return parallelBinarisation; }
 
 void Detector::CreateWorkingImages(int width, int height) {
   if (grayImage) cvReleaseMat(&grayImage);

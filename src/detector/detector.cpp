@@ -38,7 +38,8 @@ Detector::Detector()
       grayImage(nullptr),
       binaryImage(nullptr),
       storage(nullptr),
-      codeImage(nullptr) {
+      codeImage(nullptr),
+      poseSelection(POSE_BEST_FIT) {
   // No camera model yet: zeros, under headers that already point at this detector's arrays.
   cameraMatrix = CameraMatrixHeader(cameraMatrixData);
   distortionCoeffs = DistortionHeader(distortionCoeffsData);
@@ -68,7 +69,8 @@ Detector::Detector(int width, int height, double fov, double minQuadArea, double
       grayImage(nullptr),
       binaryImage(nullptr),
       storage(nullptr),
-      codeImage(nullptr) {
+      codeImage(nullptr),
+      poseSelection(POSE_BEST_FIT) {
   Quad::minQuadArea = minQuadArea;
   Quad::minQuadEdgeLength = minQuadEdgeLength;
   SetCameraMatrix(width, height, fov);
@@ -90,7 +92,8 @@ Detector::Detector(const Detector& other)
       grayImage(nullptr),
       binaryImage(nullptr),
       storage(nullptr),
-      codeImage(nullptr) {
+      codeImage(nullptr),
+      poseSelection(other.poseSelection) {
   std::copy(other.cameraMatrixData, other.cameraMatrixData + 9, cameraMatrixData);
   std::copy(other.distortionCoeffsData, other.distortionCoeffsData + 4, distortionCoeffsData);
   cameraMatrix = CameraMatrixHeader(cameraMatrixData);
@@ -111,6 +114,7 @@ Detector& Detector::operator=(const Detector& other) {
   std::copy(other.cameraMatrixData, other.cameraMatrixData + 9, cameraMatrixData);
   std::copy(other.distortionCoeffsData, other.distortionCoeffsData + 4, distortionCoeffsData);
   imageSize = other.imageSize;
+  poseSelection = other.poseSelection;
   // The own storage stays: it is empty between detection calls and of the same default size.
   ReleaseImages();
   if (other.grayImage) CreateWorkingImages(other.grayImage->cols, other.grayImage->rows);
@@ -130,6 +134,10 @@ unsigned int Detector::GetCountOfMarkersFound() const {
 const Marker& Detector::GetMarker(unsigned int i) const { return markers[i]; }
 
 const std::vector<Marker>* Detector::GetAllMarkers() const { return &markers; }
+
+void Detector::SetPoseSelection(PoseSelection selection) { poseSelection = selection; }
+
+PoseSelection Detector::GetPoseSelection() const { return poseSelection; }
 
 void Detector::CreateWorkingImages(int width, int height) {
   if (grayImage) cvReleaseMat(&grayImage);

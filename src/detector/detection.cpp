@@ -31,10 +31,10 @@ const Quad* QuadAt(const CvSeq* quads, int i) {
 // in its updated state, into `found`.
 bool CarryOver(std::list<Marker>& candidates, const Quad& quad, double keepThreshold,
                double updateThreshold, const CvMat* cameraMatrix, const CvMat* distortionCoeffs,
-               std::vector<Marker>& found) {
+               PoseSelection selection, std::vector<Marker>& found) {
   for (auto it = candidates.begin(); it != candidates.end(); ++it) {
-    if (it->TryUpdateState(quad, keepThreshold, updateThreshold, cameraMatrix,
-                           distortionCoeffs)) {
+    if (it->TryUpdateState(quad, keepThreshold, updateThreshold, cameraMatrix, distortionCoeffs,
+                           selection)) {
       found.push_back(*it);
       candidates.erase(it);
       return true;
@@ -78,7 +78,7 @@ void Detector::DetectTrackMarkers(void* image, bool useSegments, double keepThre
   for (int i = 0; i < quads->total; ++i) {
     const Quad* quad = QuadAt(quads, i);
     if (!CarryOver(candidates, *quad, keepThreshold, updateThreshold, &cameraMatrix,
-                   &distortionCoeffs, markers)) {
+                   &distortionCoeffs, poseSelection, markers)) {
       TryMarkerFromQuad(quad);
     }
   }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "detector/camera_model.h"
+#include "detector/frame_limits.h"
 #include "detector/workspace.h"
 #include "pemko.h"
 
@@ -42,6 +43,7 @@ Detector::Detector()
       binaryImage(nullptr),
       storage(nullptr),
       codeImage(nullptr),
+      poseSelection(POSE_BEST_FIT),
       workspace(std::make_unique<detail::Workspace>()) {
   // No camera model yet: zeros, under headers that already point at this detector's arrays.
   cameraMatrix = CameraMatrixHeader(cameraMatrixData);
@@ -69,18 +71,24 @@ Detector::Detector(int width, int height, double fov, double minQuadArea, double
       parallelBinarisation(false),
       cameraMatrixData(),
       distortionCoeffsData(),
-      imageSize(cvPoint(width, height)),
+      imageSize(cvPoint(0, 0)),
       grayImage(nullptr),
       binaryImage(nullptr),
       storage(nullptr),
       codeImage(nullptr),
+      poseSelection(POSE_BEST_FIT),
       workspace(std::make_unique<detail::Workspace>()) {
   Quad::minQuadArea = minQuadArea;
   Quad::minQuadEdgeLength = minQuadEdgeLength;
-  SetCameraMatrix(width, height, fov);
+  cameraMatrix = CameraMatrixHeader(cameraMatrixData);
+  distortionCoeffs = DistortionHeader(distortionCoeffsData);
   storage = cvCreateMemStorage(0);
-  CreateWorkingImages(width, height);
   CreateCodeImage(codeCellSize);
+  // A refused frame leaves the detector as the default constructor does, not ready.
+  if (!detail::IsAcceptedFrame(width, height, fov)) return;
+  imageSize = cvPoint(width, height);
+  SetCameraMatrix(width, height, fov);
+  CreateWorkingImages(width, height);
 }
 
 // The copy owns fresh images and storage of the same sizes; their pixels are rewritten by every
@@ -98,6 +106,7 @@ Detector::Detector(const Detector& other)
       binaryImage(nullptr),
       storage(nullptr),
       codeImage(nullptr),
+      poseSelection(other.poseSelection),
       workspace(std::make_unique<detail::Workspace>()) {
   std::copy(other.cameraMatrixData, other.cameraMatrixData + 9, cameraMatrixData);
   std::copy(other.distortionCoeffsData, other.distortionCoeffsData + 4, distortionCoeffsData);
@@ -120,6 +129,7 @@ Detector& Detector::operator=(const Detector& other) {
   std::copy(other.cameraMatrixData, other.cameraMatrixData + 9, cameraMatrixData);
   std::copy(other.distortionCoeffsData, other.distortionCoeffsData + 4, distortionCoeffsData);
   imageSize = other.imageSize;
+  poseSelection = other.poseSelection;
   // The own storage stays: it is empty between detection calls and of the same default size.
   ReleaseImages();
   if (other.grayImage) CreateWorkingImages(other.grayImage->cols, other.grayImage->rows);
@@ -144,6 +154,10 @@ void Detector::SetParallelBinarisation(bool enabled) { parallelBinarisation = en
 
 bool Detector::GetParallelBinarisation() const { return parallelBinarisation; }
 
+void Detector::SetPoseSelection(PoseSelection selection) { poseSelection = selection; }
+
+PoseSelection Detector::GetPoseSelection() const { return poseSelection; }
+
 void Detector::CreateWorkingImages(int width, int height) {
   if (grayImage) cvReleaseMat(&grayImage);
   grayImage = cvCreateMat(height, width, CV_8UC1);
@@ -160,6 +174,13 @@ void Detector::CreateCodeImage(int cellSize) {
   codeCorners[1] = cvPoint2D32f(s, 0);
   codeCorners[2] = cvPoint2D32f(s, s);
   codeCorners[3] = cvPoint2D32f(0, s);
+}
+
+void Detector::ForgetResolution() {
+  imageSize = cvPoint(0, 0);
+  std::fill(cameraMatrixData, cameraMatrixData + 9, 0.0f);
+  if (grayImage) cvReleaseMat(&grayImage);
+  if (binaryImage) cvReleaseMat(&binaryImage);
 }
 
 void Detector::ReleaseImages() {

@@ -277,6 +277,17 @@ class Detector {
   // with the pixel count.
   PEMKO_API void SetResolutionAndFOV(int width, int height, double fov, double minQuadArea,
                                      double minQuadEdgeLength);
+  // Re-targets the detector to a frame size with thresholds in pixels that hold as given, at
+  // any size, and drops the markers of the last call. The class-wide quad limits are written
+  // only where they differ from the values given, so that detectors which agree on them can
+  // re-target on threads of their own.
+  PEMKO_API void SetResolutionAndLimits(int width, int height, double fov, double minQuadArea,
+                                        double minQuadEdgeLength, double maxSegmentDeviation,
+                                        double shortSegmentLength);
+  // The camera model poses are solved with: 3 x 3 intrinsics and 1 x 4 distortion, CV_32FC1,
+  // owned by the detector.
+  PEMKO_API const CvMat* GetCameraMatrix() const;
+  PEMKO_API const CvMat* GetDistortionCoeffs() const;
   PEMKO_API void GetOpenGlProjectionMtx(double* const m, float zNear, float zFar) const;
   PEMKO_API unsigned int GetCountOfMarkersFound() const;
   PEMKO_API const Marker& GetMarker(unsigned int i) const;  // unchecked

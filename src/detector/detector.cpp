@@ -1,8 +1,11 @@
 #include <opencv2/core/core_c.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "detector/camera_model.h"
+#include "detector/frame_limits.h"
+#include "detector/workspace.h"
 #include "pemko.h"
 
 namespace pemko {
@@ -32,13 +35,16 @@ Detector::Detector()
       shortSegmentMergeAngle(kDefaultShortSegmentMergeAngle),
       longSegmentMergeAngle(kDefaultLongSegmentMergeAngle),
       codeCellSize(kDefaultCodeCellSize),
+      parallelBinarisation(false),
       cameraMatrixData(),
       distortionCoeffsData(),
       imageSize(cvPoint(0, 0)),
       grayImage(nullptr),
       binaryImage(nullptr),
       storage(nullptr),
-      codeImage(nullptr) {
+      codeImage(nullptr),
+      poseSelection(POSE_BEST_FIT),
+      workspace(std::make_unique<detail::Workspace>()) {
   // No camera model yet: zeros, under headers that already point at this detector's arrays.
   cameraMatrix = CameraMatrixHeader(cameraMatrixData);
   distortionCoeffs = DistortionHeader(distortionCoeffsData);
@@ -62,19 +68,27 @@ Detector::Detector(int width, int height, double fov, double minQuadArea, double
       shortSegmentMergeAngle(shortSegmentMergeAngle),
       longSegmentMergeAngle(longSegmentMergeAngle),
       codeCellSize(codeCellSize),
+      parallelBinarisation(false),
       cameraMatrixData(),
       distortionCoeffsData(),
-      imageSize(cvPoint(width, height)),
+      imageSize(cvPoint(0, 0)),
       grayImage(nullptr),
       binaryImage(nullptr),
       storage(nullptr),
-      codeImage(nullptr) {
+      codeImage(nullptr),
+      poseSelection(POSE_BEST_FIT),
+      workspace(std::make_unique<detail::Workspace>()) {
   Quad::minQuadArea = minQuadArea;
   Quad::minQuadEdgeLength = minQuadEdgeLength;
-  SetCameraMatrix(width, height, fov);
+  cameraMatrix = CameraMatrixHeader(cameraMatrixData);
+  distortionCoeffs = DistortionHeader(distortionCoeffsData);
   storage = cvCreateMemStorage(0);
-  CreateWorkingImages(width, height);
   CreateCodeImage(codeCellSize);
+  // A refused frame leaves the detector as the default constructor does, not ready.
+  if (!detail::IsAcceptedFrame(width, height, fov)) return;
+  imageSize = cvPoint(width, height);
+  SetCameraMatrix(width, height, fov);
+  CreateWorkingImages(width, height);
 }
 
 // The copy owns fresh images and storage of the same sizes; their pixels are rewritten by every
@@ -86,11 +100,14 @@ Detector::Detector(const Detector& other)
       shortSegmentMergeAngle(other.shortSegmentMergeAngle),
       longSegmentMergeAngle(other.longSegmentMergeAngle),
       codeCellSize(other.codeCellSize),
+      parallelBinarisation(other.parallelBinarisation),
       imageSize(other.imageSize),
       grayImage(nullptr),
       binaryImage(nullptr),
       storage(nullptr),
-      codeImage(nullptr) {
+      codeImage(nullptr),
+      poseSelection(other.poseSelection),
+      workspace(std::make_unique<detail::Workspace>()) {
   std::copy(other.cameraMatrixData, other.cameraMatrixData + 9, cameraMatrixData);
   std::copy(other.distortionCoeffsData, other.distortionCoeffsData + 4, distortionCoeffsData);
   cameraMatrix = CameraMatrixHeader(cameraMatrixData);
@@ -108,9 +125,11 @@ Detector& Detector::operator=(const Detector& other) {
   shortSegmentMergeAngle = other.shortSegmentMergeAngle;
   longSegmentMergeAngle = other.longSegmentMergeAngle;
   codeCellSize = other.codeCellSize;
+  parallelBinarisation = other.parallelBinarisation;
   std::copy(other.cameraMatrixData, other.cameraMatrixData + 9, cameraMatrixData);
   std::copy(other.distortionCoeffsData, other.distortionCoeffsData + 4, distortionCoeffsData);
   imageSize = other.imageSize;
+  poseSelection = other.poseSelection;
   // The own storage stays: it is empty between detection calls and of the same default size.
   ReleaseImages();
   if (other.grayImage) CreateWorkingImages(other.grayImage->cols, other.grayImage->rows);
@@ -131,6 +150,14 @@ const Marker& Detector::GetMarker(unsigned int i) const { return markers[i]; }
 
 const std::vector<Marker>* Detector::GetAllMarkers() const { return &markers; }
 
+void Detector::SetParallelBinarisation(bool enabled) { parallelBinarisation = enabled; }
+
+bool Detector::GetParallelBinarisation() const { return parallelBinarisation; }
+
+void Detector::SetPoseSelection(PoseSelection selection) { poseSelection = selection; }
+
+PoseSelection Detector::GetPoseSelection() const { return poseSelection; }
+
 void Detector::CreateWorkingImages(int width, int height) {
   if (grayImage) cvReleaseMat(&grayImage);
   grayImage = cvCreateMat(height, width, CV_8UC1);
@@ -147,6 +174,13 @@ void Detector::CreateCodeImage(int cellSize) {
   codeCorners[1] = cvPoint2D32f(s, 0);
   codeCorners[2] = cvPoint2D32f(s, s);
   codeCorners[3] = cvPoint2D32f(0, s);
+}
+
+void Detector::ForgetResolution() {
+  imageSize = cvPoint(0, 0);
+  std::fill(cameraMatrixData, cameraMatrixData + 9, 0.0f);
+  if (grayImage) cvReleaseMat(&grayImage);
+  if (binaryImage) cvReleaseMat(&binaryImage);
 }
 
 void Detector::ReleaseImages() {

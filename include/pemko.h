@@ -343,9 +343,10 @@ class Detector {
   PEMKO_API void SetResolutionAndFOV(int width, int height, double fov, double minQuadArea,
                                      double minQuadEdgeLength);
   // Re-targets the detector to a frame size with thresholds in pixels that hold as given, at
-  // any size, and drops the markers of the last call. The class-wide quad limits are written
-  // only where they differ from the values given, so that detectors which agree on them can
-  // re-target on threads of their own.
+  // any size (the quad thresholds raised to the floors above), and drops the markers of the last
+  // call. The class-wide quad limits are written only where they differ from the values given,
+  // so that detectors which agree on them can re-target on threads of their own. Sizes and
+  // focal factors are refused as by SetResolutionAndFOV, and so are non-finite thresholds.
   PEMKO_API void SetResolutionAndLimits(int width, int height, double fov, double minQuadArea,
                                         double minQuadEdgeLength, double maxSegmentDeviation,
                                         double shortSegmentLength);

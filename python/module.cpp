@@ -67,7 +67,8 @@ std::string Repr(const Detection& d) {
 
 std::unique_ptr<MarkerDetector> MakeDetector(QuadPath path, bool tracking, double keepThreshold,
                                              double updateThreshold, double focalLengthInWidths,
-                                             double markerSide, double minMarkerSide) {
+                                             double markerSide, PoseSelection poseSelection,
+                                             bool parallelBinarisation, double minMarkerSide) {
   Options options;
   options.path = path;
   options.tracking = tracking;
@@ -75,6 +76,8 @@ std::unique_ptr<MarkerDetector> MakeDetector(QuadPath path, bool tracking, doubl
   options.updateThreshold = updateThreshold;
   options.focalLengthInWidths = focalLengthInWidths;
   options.markerSide = markerSide;
+  options.poseSelection = poseSelection;
+  options.parallelBinarisation = parallelBinarisation;
   options.minMarkerSide = minMarkerSide;
   return std::make_unique<MarkerDetector>(options);
 }
@@ -101,6 +104,10 @@ void BindTypes(py::module_& m) {
       .value("DECODED", TrackingState::Decoded, "read from its code in this frame")
       .value("KEPT", TrackingState::Kept, "carried over, corners and pose unchanged")
       .value("UPDATED", TrackingState::Updated, "carried over, corners and pose from this frame");
+  py::enum_<PoseSelection>(m, "PoseSelection", "How a marker's pose is chosen from its corners.")
+      .value("BEST_FIT", POSE_BEST_FIT, "the planar pose that fits the corners better")
+      .value("UPRIGHT_JITTER", POSE_UPRIGHT_JITTER,
+             "the earlier rule: a pose whose z axis points up the image, from jittered corners");
   py::enum_<QuadPath>(m, "QuadPath", "Which quad finder runs on the contours of a frame.")
       .value("APPROXIMATION", QuadPath::Approximation, "polygon approximation: fast, best corners")
       .value("SEGMENTS", QuadPath::Segments,
@@ -156,6 +163,8 @@ void BindDetector(py::module_& m) {
            py::arg("update_threshold") = defaults.updateThreshold,
            py::arg("focal_length_in_widths") = defaults.focalLengthInWidths,
            py::arg("marker_side") = defaults.markerSide,
+           py::arg("pose_selection") = defaults.poseSelection,
+           py::arg("parallel_binarisation") = defaults.parallelBinarisation,
            py::arg("min_marker_side") = defaults.minMarkerSide)
       .def("detect", &Detect, py::arg("frame"),
            "The markers of an H x W, H x W x 3 (BGR) or H x W x 4 (BGRA) uint8 frame.")
@@ -184,6 +193,10 @@ void BindDetector(py::module_& m) {
                              [](const MarkerDetector& d) { return d.options().focalLengthInWidths; })
       .def_property_readonly("marker_side",
                              [](const MarkerDetector& d) { return d.options().markerSide; })
+      .def_property_readonly("pose_selection",
+                             [](const MarkerDetector& d) { return d.options().poseSelection; })
+      .def_property_readonly("parallel_binarisation",
+                             [](const MarkerDetector& d) { return d.options().parallelBinarisation; })
       .def_property_readonly("min_marker_side",
                              [](const MarkerDetector& d) { return d.options().minMarkerSide; });
 }
@@ -193,6 +206,14 @@ void BindDetector(py::module_& m) {
 PYBIND11_MODULE(pemko, m) {
   m.doc() = "pemko: square fiducial markers in camera frames, their identity and their pose.";
   m.attr("__version__") = PEMKO_VERSION;
+  // The library raises OpenCV's errors only for what it was given: frames and options it refuses.
+  py::register_exception_translator([](std::exception_ptr error) {
+    try {
+      if (error) std::rethrow_exception(error);
+    } catch (const cv::Exception& e) {
+      PyErr_SetString(PyExc_ValueError, e.err.c_str());
+    }
+  });
   pemko::python::BindTypes(m);
   pemko::python::BindDetector(m);
   m.def(

@@ -16,8 +16,9 @@
 //   Translations are in metres when Options::markerSide is set, otherwise in fifths of the
 //   marker's side (the model units of pemko.h).
 // * 4 x 4 matrices are 16 doubles in column-major (OpenGL) order, m[4 * column + row].
-// * Errors: frames of another type or an empty frame raise cv::Exception (OpenCV's error
-//   mechanism, as OpenCV's own functions do); nothing else throws.
+// * Errors: frames of another type, an empty frame, a frame larger than Detector::MaxFrameSide
+//   and options out of range raise cv::Exception (OpenCV's error mechanism, as OpenCV's own
+//   functions do); nothing else throws.
 // * Threads: a MarkerDetector runs on the caller's thread and starts none. Each object is used
 //   by one thread at a time; different objects may detect on different threads at once. The
 //   smallest marker side is shared by the whole process: MarkerDetectors that detect at the same
@@ -67,6 +68,12 @@ struct Options {
   // Side of the printed black square in metres; when positive, translations are in metres.
   // 0 gives translations in fifths of the side.
   double markerSide = 0.0;
+  // How each marker's pose is chosen from its corners (see PoseSelection in pemko.h): the pose
+  // that fits them best unless set.
+  PoseSelection poseSelection = POSE_BEST_FIT;
+  // Binarise in bands of rows on OpenCV's thread pool instead of on the caller's thread; the
+  // results are the same. Off: the detector starts no thread.
+  bool parallelBinarisation = false;
   // Smallest side in pixels of a marker's black square on the image, whatever the frame size.
   // Quads with a shorter edge, or enclosing less than its square, are not decoded.
   double minMarkerSide = 10.0;
@@ -83,7 +90,8 @@ struct Detection {
   double trackingDistance = 0;  // relative displacement of the last tracking match
 
   // The square's other planar pose: from four corners a plane seen nearly face-on can be tilted
-  // either way. Its error close to reprojectionError marks an ambiguous view.
+  // either way. Its error close to reprojectionError (within 0.1 px, say) marks an ambiguous
+  // view. NaN with POSE_UPRIGHT_JITTER, which does not solve it.
   cv::Vec3d alternativeRvec;
   cv::Vec3d alternativeTvec;
   double alternativeReprojectionError = 0;

@@ -31,3 +31,8 @@ def truth():
 @pytest.fixture(scope="session")
 def cxx_detections():
     return json.loads((_frames_folder() / "detections.json").read_text())
+
+
+@pytest.fixture(scope="session")
+def cxx_defaults():
+    return json.loads((_frames_folder() / "options.json").read_text())

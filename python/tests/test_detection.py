@@ -10,6 +10,14 @@ def by_id(detections):
     return {d.id: d for d in detections}
 
 
+def rotation_angle(a, b):
+    """Radians between two rotations given as Rodrigues vectors."""
+    ra, _ = cv2.Rodrigues(np.asarray(a, np.float64))
+    rb, _ = cv2.Rodrigues(np.asarray(b, np.float64))
+    difference, _ = cv2.Rodrigues(ra.T @ rb)
+    return float(np.linalg.norm(difference))
+
+
 def test_version_is_the_projects():
     major, minor, patch = (int(part) for part in pemko.__version__.split("."))
     assert (major, minor, patch) >= (0, 1, 0)
@@ -22,7 +30,7 @@ def test_finds_the_rendered_markers_on_their_true_corners_and_poses(frame, truth
         d = found[marker["id"]]
         assert d.corners.shape == (4, 2) and d.corners.dtype == np.float32
         np.testing.assert_allclose(d.corners, marker["corners"], atol=1.0)
-        np.testing.assert_allclose(d.rvec, marker["rvec"], atol=0.03)
+        assert rotation_angle(d.rvec, marker["rvec"]) < 0.03
         assert np.linalg.norm(d.tvec - marker["tvec"]) < 0.03 * np.linalg.norm(marker["tvec"])
         assert d.state == pemko.TrackingState.DECODED
         assert d.reprojection_error < 0.5
@@ -116,6 +124,13 @@ def test_what_is_not_an_array_raises_type_error(not_an_array):
         pemko.MarkerDetector().detect(not_an_array)
 
 
+def test_defaults_are_the_cxx_apis(cxx_defaults):
+    detector = pemko.MarkerDetector()
+    for name, value in cxx_defaults.items():
+        got = getattr(detector, name)
+        assert (int(got.value) if hasattr(got, "value") else got) == value, name
+
+
 def test_keywords_set_the_options(frame):
     default = pemko.MarkerDetector()
     in_metres = pemko.MarkerDetector(marker_side=0.08)
@@ -133,6 +148,22 @@ def test_keywords_set_the_options(frame):
     assert {d.state for d in tracker.detect(frame)} == {pemko.TrackingState.KEPT}
     with pytest.raises(TypeError):
         pemko.MarkerDetector(min_side=10)
+
+
+@pytest.mark.parametrize("keyword, value", [("focal_length_in_widths", 0.0),
+                                            ("focal_length_in_widths", float("nan")),
+                                            ("marker_side", -0.05),
+                                            ("min_marker_side", float("inf"))])
+def test_options_out_of_range_raise_value_error(keyword, value):
+    with pytest.raises(ValueError, match="pemko"):
+        pemko.MarkerDetector(**{keyword: value})
+
+
+def test_the_earlier_pose_rule_leaves_no_alternative(frame):
+    detector = pemko.MarkerDetector(pose_selection=pemko.PoseSelection.UPRIGHT_JITTER)
+    assert detector.pose_selection == pemko.PoseSelection.UPRIGHT_JITTER
+    for d in detector.detect(frame):
+        assert np.isnan(d.alternative_reprojection_error)
 
 
 def test_draw_marks_the_frame_in_place(frame):

@@ -57,13 +57,12 @@ def test_other_threads_run_while_one_detects():
 
 
 def test_two_threads_detect_what_they_detect_one_after_the_other(frame):
-    # Markers tilted back: their first pose solve is kept, so no marker of either thread draws
-    # from the process-wide jitter source, whose draws would depend on the threads' order.
-    frames = [frame, frame[100:, 200:], frame[:, :, 1]]
+    # Upside down the markers lean forward, where the two planar poses fit nearly alike.
+    frames = [frame, frame[100:, 200:], frame[:, :, 1], np.ascontiguousarray(frame[::-1, ::-1])]
 
     def run(results, tracking):
         detector = pemko.MarkerDetector(tracking=tracking)
-        for f in frames * 3:
+        for f in frames * 2:
             results.append([(d.id, d.corners.tobytes(), d.rvec.tobytes(), d.tvec.tobytes(),
                              d.state) for d in detector.detect(f)])
 

@@ -2,8 +2,6 @@
 #ifndef PEMKO_API_DETECTION_VALUES_H
 #define PEMKO_API_DETECTION_VALUES_H
 
-#include <opencv2/core/core_c.h>
-
 #include "pemko.h"
 #include "pemko/detector.hpp"
 
@@ -11,8 +9,7 @@ namespace pemko::detail {
 
 // `unitsPerModelUnit` scales translations: 1 keeps model units, the marker's side in metres
 // over Marker::MarkerScale gives metres.
-Detection DetectionFromMarker(const Marker& marker, const CvMat* cameraMatrix,
-                              const CvMat* distortionCoeffs, double unitsPerModelUnit);
+Detection DetectionFromMarker(const Marker& marker, double unitsPerModelUnit);
 
 }  // namespace pemko::detail
 

@@ -2,8 +2,12 @@
 // detection or tracking call, and the markers returned as values.
 #include <opencv2/core.hpp>
 
+#include <cmath>
+#include <string>
+
 #include "api/detection_values.h"
 #include "api/frame_input.h"
+#include "detector/frame_limits.h"
 #include "draw/marker_overlay.h"
 #include "pemko.h"
 #include "pemko/detector.hpp"
@@ -21,11 +25,25 @@ constexpr double kShortSegmentLength = 16.0;
 // sharp encloses more than half its square.
 double MinQuadArea(double minMarkerSide) { return 0.5 * minMarkerSide * minMarkerSide; }
 
+void CheckOptions(const Options& o) {
+  CV_Check(o.focalLengthInWidths, std::isfinite(o.focalLengthInWidths) && o.focalLengthInWidths > 0,
+           "pemko: focalLengthInWidths must be positive");
+  CV_Check(o.markerSide, std::isfinite(o.markerSide) && o.markerSide >= 0,
+           "pemko: markerSide must be 0 or positive");
+  CV_Check(o.minMarkerSide, std::isfinite(o.minMarkerSide), "pemko: minMarkerSide must be finite");
+  CV_Check(o.keepThreshold, std::isfinite(o.keepThreshold) && std::isfinite(o.updateThreshold),
+           "pemko: the tracking thresholds must be finite");
+}
+
 }  // namespace
 
 class MarkerDetector::Impl {
  public:
-  explicit Impl(const Options& options) : options_(options) {}
+  explicit Impl(const Options& options) : options_(options) {
+    CheckOptions(options);
+    detector_.SetPoseSelection(options.poseSelection);
+    detector_.SetParallelBinarisation(options.parallelBinarisation);
+  }
 
   const Options& options() const { return options_; }
   cv::Size frameSize() const { return size_; }
@@ -43,9 +61,7 @@ class MarkerDetector::Impl {
     }
     std::vector<Detection> detections;
     for (const Marker& marker : *detector_.GetAllMarkers()) {
-      detections.push_back(detail::DetectionFromMarker(marker, detector_.GetCameraMatrix(),
-                                                       detector_.GetDistortionCoeffs(),
-                                                       UnitsPerModelUnit()));
+      detections.push_back(detail::DetectionFromMarker(marker, UnitsPerModelUnit()));
     }
     return detections;
   }
@@ -80,6 +96,12 @@ class MarkerDetector::Impl {
   // A new size gives a new camera and new working images; markers tracked at the old size go.
   void Retarget(cv::Size size) {
     if (size == size_) return;
+    if (!detail::IsAcceptedFrame(size.width, size.height, options_.focalLengthInWidths)) {
+      CV_Error(cv::Error::StsBadSize, "pemko: frames are at most " +
+                                          std::to_string(Detector::MaxFrameSide) +
+                                          " pixels wide and high, and " +
+                                          std::to_string(Detector::MaxFramePixels) + " in all");
+    }
     detector_.SetResolutionAndLimits(size.width, size.height, options_.focalLengthInWidths,
                                      MinQuadArea(options_.minMarkerSide), options_.minMarkerSide,
                                      kMaxSegmentDeviation, kShortSegmentLength);

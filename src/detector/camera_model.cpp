@@ -49,15 +49,23 @@ void Detector::SetResolutionAndFOV(int width, int height, double fov, double min
 void Detector::SetResolutionAndLimits(int width, int height, double fov, double minQuadArea,
                                       double minQuadEdgeLength, double maxSegmentDeviation,
                                       double shortSegmentLength) {
+  markers.clear();
+  if (!detail::IsAcceptedFrame(width, height, fov) || !std::isfinite(minQuadArea) ||
+      !std::isfinite(minQuadEdgeLength) || !std::isfinite(maxSegmentDeviation) ||
+      !std::isfinite(shortSegmentLength)) {
+    ForgetResolution();
+    return;
+  }
   this->maxSegmentDeviation = maxSegmentDeviation;
   this->shortSegmentLength = shortSegmentLength;
+  const double area = std::max(minQuadArea, MinQuadAreaFloor);
+  const double edge = std::max(minQuadEdgeLength, MinQuadEdgeLengthFloor);
   // A write of the value already there would still race with other detectors reading it.
-  if (Quad::minQuadArea != minQuadArea) Quad::minQuadArea = minQuadArea;
-  if (Quad::minQuadEdgeLength != minQuadEdgeLength) Quad::minQuadEdgeLength = minQuadEdgeLength;
+  if (Quad::minQuadArea != area) Quad::minQuadArea = area;
+  if (Quad::minQuadEdgeLength != edge) Quad::minQuadEdgeLength = edge;
   imageSize = cvPoint(width, height);
   SetCameraMatrix(width, height, fov);
   CreateWorkingImages(width, height);
-  markers.clear();
 }
 
 const CvMat* Detector::GetCameraMatrix() const { return &cameraMatrix; }

@@ -153,6 +153,16 @@ double WorstCornerError(const Detection& d, const render::MarkerTruth& truth) {
   return worst;
 }
 
+// Radians between two rotations given as Rodrigues vectors (which differ by 2 pi for one turn).
+double RotationAngle(const cv::Vec3d& a, const cv::Vec3d& b) {
+  cv::Matx33d ra, rb;
+  cv::Rodrigues(a, ra);
+  cv::Rodrigues(b, rb);
+  cv::Vec3d difference;
+  cv::Rodrigues(ra.t() * rb, difference);
+  return cv::norm(difference);
+}
+
 const render::MarkerTruth& TruthOfId(const render::Frame& frame, int id) {
   return *std::find_if(frame.truth.markers.begin(), frame.truth.markers.end(),
                        [&](const render::MarkerTruth& t) { return t.id == id; });
@@ -169,10 +179,10 @@ TEST_F(MarkerDetectorTest, DetectionsHoldTheTruthsCornersAndPose) {
     EXPECT_LT(WorstCornerError(d, truth), 1.5);
     EXPECT_EQ(d.state, TrackingState::Decoded);
     EXPECT_LT(cv::norm(d.tvec - truth.pose.tvec), 0.03 * cv::norm(truth.pose.tvec));
-    EXPECT_LT(cv::norm(d.rvec - truth.pose.rvec), 0.03);
+    EXPECT_LT(RotationAngle(d.rvec, truth.pose.rvec), 0.03);
     EXPECT_LT(d.reprojectionError, 0.5);
     // Tilted back by 30 degrees: the other planar pose is far off and fits far worse.
-    EXPECT_GT(cv::norm(d.alternativeRvec - d.rvec), 0.3);
+    EXPECT_GT(RotationAngle(d.alternativeRvec, d.rvec), 0.3);
     EXPECT_GT(d.alternativeReprojectionError, d.reprojectionError);
   }
 }

@@ -4,7 +4,10 @@
 #include <thread>
 #include <vector>
 
+#include <opencv2/core.hpp>
+
 #include "api/api_frames.h"
+#include "api/small_markers.h"
 #include "pemko/detector.hpp"
 #include "support/quad_threshold_guard.h"
 
@@ -13,14 +16,23 @@ namespace {
 
 using Results = std::vector<std::vector<Detection>>;
 
-// Frames of one camera: the three markers at several sizes, each frame twice so that tracking
-// carries them over.
+// Frames of one camera, each twice so that tracking carries markers over: the three markers at
+// several sizes, upside down too (leaning forward, where the two planar poses fit nearly alike),
+// and small markers tilted towards every side.
 std::vector<cv::Mat> CameraFrames(cv::Size size) {
   std::vector<cv::Mat> frames;
   for (double fraction : {0.12, 0.2, 0.28}) {
-    const cv::Mat frame = test::ThreeMarkerFrame(size, fraction).image;
+    cv::Mat frame = test::ThreeMarkerFrame(size, fraction).image;
     frames.push_back(frame);
     frames.push_back(frame);
+    cv::flip(frame, frame, -1);
+    frames.push_back(frame);
+  }
+  test::SmallMarkerScenes scenes{size};
+  scenes.frames = 4;
+  for (const render::Frame& frame : test::RenderSmallMarkers(scenes, {})) {
+    frames.push_back(frame.image);
+    frames.push_back(frame.image);
   }
   return frames;
 }

@@ -1,5 +1,6 @@
 // Writes what the Python tests compare against: a rendered frame (frame.png), its exact truth
-// (truth.json) and what the C++ MarkerDetector finds in it (detections.json).
+// (truth.json), what the C++ MarkerDetector finds in it (detections.json) and its default
+// options (options.json).
 // Usage: python_test_frames FOLDER
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -61,7 +62,18 @@ int main(int argc, char** argv) {
   for (const pemko::Detection& d : detector.detect(frame.image)) {
     detections.push_back(DetectionJson(d));
   }
+  const pemko::Options defaults;
+  const json options = {{"path", static_cast<int>(defaults.path)},
+                        {"tracking", defaults.tracking},
+                        {"keep_threshold", defaults.keepThreshold},
+                        {"update_threshold", defaults.updateThreshold},
+                        {"focal_length_in_widths", defaults.focalLengthInWidths},
+                        {"marker_side", defaults.markerSide},
+                        {"pose_selection", static_cast<int>(defaults.poseSelection)},
+                        {"parallel_binarisation", defaults.parallelBinarisation},
+                        {"min_marker_side", defaults.minMarkerSide}};
   const bool written = cv::imwrite(folder + "/frame.png", frame.image) &&
+                       Write(folder + "/options.json", options) &&
                        Write(folder + "/truth.json", truth) &&
                        Write(folder + "/detections.json", detections);
   return written ? 0 : 1;

@@ -34,7 +34,7 @@ std::vector<Placement> TruthOf(const Scene& scene) {
   std::vector<Placement> truth;
   for (const SceneMarker& marker : scene.markers) {
     const std::array<cv::Point2d, 4> corners = render::ProjectCorners(scene.camera, marker.pose);
-    truth.push_back({marker.id, {corners[0], corners[1], corners[2], corners[3]}});
+    truth.push_back({marker.id, {corners[0], corners[1], corners[2], corners[3]}, marker.pose});
   }
   return truth;
 }

@@ -258,6 +258,21 @@ class Detector {
     ORIENTATION_RIGHT = 3,
   };
 
+  // The frames a detector works on: each side from 1 to MaxFrameSide pixels and at most
+  // MaxFramePixels pixels in all. Within these, every cross product of two image vectors fits a
+  // 32-bit int and OpenCV's warps accept the frame. A sizing constructor or SetResolutionAndFOV
+  // refuses any other size, and a focal factor whose focal length fov * width is not a positive
+  // finite float: it leaves the detector as a default-constructed one is, not ready (no camera
+  // model, no working images, image size 0 x 0), so that detection calls find nothing and leave
+  // an empty marker list. The plug-in's process writes zeros for frames init sized so.
+  static constexpr int MaxFrameSide = 32766;
+  static constexpr int MaxFramePixels = 1 << 29;
+  // The floors that SetResolutionAndFOV raises its scaled quad thresholds to: a quad smaller than
+  // this cannot hold a readable code, and near-zero thresholds make every speck of noise a
+  // candidate, which slows detection many times over.
+  static constexpr double MinQuadAreaFloor = 25.0;       // square pixels
+  static constexpr double MinQuadEdgeLengthFloor = 2.0;  // pixels
+
   // Not ready for detection until SetResolutionAndFOV has run.
   PEMKO_API Detector();
   // Thresholds scaled by the integer quotient height / 720, truncated: frames under 720 rows get
@@ -274,7 +289,10 @@ class Detector {
   PEMKO_API ~Detector();
 
   // Re-targets the detector to a frame size. The thresholds are given for 1280 x 720 and scale
-  // with the pixel count.
+  // with the pixel count; scaled values below MinQuadAreaFloor and MinQuadEdgeLengthFloor (zero
+  // and negative ones too) are raised to these floors. A size or focal factor the detector
+  // refuses (see MaxFrameSide), or a quad threshold that is not finite (NaN, +-inf), leaves the
+  // detector not ready; Quad's thresholds and the marker list stay as they were.
   PEMKO_API void SetResolutionAndFOV(int width, int height, double fov, double minQuadArea,
                                      double minQuadEdgeLength);
   PEMKO_API void GetOpenGlProjectionMtx(double* const m, float zNear, float zFar) const;
@@ -299,6 +317,7 @@ class Detector {
   void CreateWorkingImages(int width, int height);
   void CreateCodeImage(int cellSize);
   void ReleaseImages();
+  void ForgetResolution();
 
   std::vector<Marker> markers;
   double maxSegmentDeviation;
@@ -324,7 +343,8 @@ class Detector {
 // Plug-in entry points. A host calls init once with the frame size, then process once per frame.
 // The frame is height rows of 3 * width little-endian 32-bit values (the low byte of each is
 // used), bottom row first; `out` receives ten records of sixteen doubles: a marker's model-view
-// matrix with its id in element 15, all zero where there is no marker.
+// matrix with its id in element 15, all zero where there is no marker. A size the detector
+// refuses (Detector::MaxFrameSide) gives all-zero records until init brings an accepted one.
 extern "C" {
 PEMKO_API void init(int width, int height);
 PEMKO_API void process(const void* pixels, void* out);

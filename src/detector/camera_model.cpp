@@ -1,7 +1,9 @@
 #include "detector/camera_model.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "detector/frame_limits.h"
 #include "pemko.h"
 
 namespace pemko {
@@ -29,11 +31,16 @@ void Detector::SetCameraMatrix(int width, int height, double fov) {
 // Every threshold, the edge length included, scales with the pixel count, not its square root.
 void Detector::SetResolutionAndFOV(int width, int height, double fov, double minQuadArea,
                                    double minQuadEdgeLength) {
+  if (!detail::IsAcceptedFrame(width, height, fov) || !std::isfinite(minQuadArea) ||
+      !std::isfinite(minQuadEdgeLength)) {
+    ForgetResolution();
+    return;
+  }
   const double scale = static_cast<double>(width) * height / kReferencePixelCount;
   maxSegmentDeviation = 8 * scale;
   shortSegmentLength = 16 * scale;
-  Quad::minQuadArea = minQuadArea * scale;
-  Quad::minQuadEdgeLength = minQuadEdgeLength * scale;
+  Quad::minQuadArea = std::max(minQuadArea * scale, MinQuadAreaFloor);
+  Quad::minQuadEdgeLength = std::max(minQuadEdgeLength * scale, MinQuadEdgeLengthFloor);
   imageSize = cvPoint(width, height);
   SetCameraMatrix(width, height, fov);
   CreateWorkingImages(width, height);

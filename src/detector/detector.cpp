@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "detector/camera_model.h"
+#include "detector/frame_limits.h"
 #include "pemko.h"
 
 namespace pemko {
@@ -64,17 +65,22 @@ Detector::Detector(int width, int height, double fov, double minQuadArea, double
       codeCellSize(codeCellSize),
       cameraMatrixData(),
       distortionCoeffsData(),
-      imageSize(cvPoint(width, height)),
+      imageSize(cvPoint(0, 0)),
       grayImage(nullptr),
       binaryImage(nullptr),
       storage(nullptr),
       codeImage(nullptr) {
   Quad::minQuadArea = minQuadArea;
   Quad::minQuadEdgeLength = minQuadEdgeLength;
-  SetCameraMatrix(width, height, fov);
+  cameraMatrix = CameraMatrixHeader(cameraMatrixData);
+  distortionCoeffs = DistortionHeader(distortionCoeffsData);
   storage = cvCreateMemStorage(0);
-  CreateWorkingImages(width, height);
   CreateCodeImage(codeCellSize);
+  // A refused frame leaves the detector as the default constructor does, not ready.
+  if (!detail::IsAcceptedFrame(width, height, fov)) return;
+  imageSize = cvPoint(width, height);
+  SetCameraMatrix(width, height, fov);
+  CreateWorkingImages(width, height);
 }
 
 // The copy owns fresh images and storage of the same sizes; their pixels are rewritten by every
@@ -147,6 +153,13 @@ void Detector::CreateCodeImage(int cellSize) {
   codeCorners[1] = cvPoint2D32f(s, 0);
   codeCorners[2] = cvPoint2D32f(s, s);
   codeCorners[3] = cvPoint2D32f(0, s);
+}
+
+void Detector::ForgetResolution() {
+  imageSize = cvPoint(0, 0);
+  std::fill(cameraMatrixData, cameraMatrixData + 9, 0.0f);
+  if (grayImage) cvReleaseMat(&grayImage);
+  if (binaryImage) cvReleaseMat(&binaryImage);
 }
 
 void Detector::ReleaseImages() {

@@ -16,8 +16,10 @@ struct Detection {
   int id;
   std::array<cv::Point2f, 4> corners;  // the detector's own corner order
   bool posed = false;  // the detector solved a pose
-  cv::Matx33d rotation;     // model to camera, in the detector's own model frame
-  cv::Vec3d translation;    // of the marker's centre, in units of a fifth of the black square
+  // Model to camera, in the detector's own model frame; the translation of the marker's centre
+  // in units of a fifth of the black square.
+  cv::Matx33d rotation = cv::Matx33d::eye();
+  cv::Vec3d translation{};
 };
 using Detections = std::vector<Detection>;
 

@@ -6,6 +6,7 @@
 #include "render/marker_layout.h"
 #include "render/projection.h"
 #include "render/random_pose.h"
+#include "render/sequence.h"
 
 namespace pemko::bench {
 
@@ -58,25 +59,6 @@ struct Path {
     return render::PlacePose(camera, centre, scale * side.At(frame), rotation);
   }
 };
-
-// The part of the frame of marker i among n: the grid whose cells hold the largest square.
-cv::Rect2d Region(const render::Camera& camera, int i, int n) {
-  int columns = 1;
-  double best = 0;
-  for (int c = 1; c <= n; ++c) {
-    const int r = (n + c - 1) / c;
-    const double square = std::min(static_cast<double>(camera.width) / c,
-                                   static_cast<double>(camera.height) / r);
-    if (square > best) {
-      best = square;
-      columns = c;
-    }
-  }
-  const int rows = (n + columns - 1) / columns;
-  const double w = static_cast<double>(camera.width) / columns;
-  const double h = static_cast<double>(camera.height) / rows;
-  return {(i % columns) * w - 0.5, (i / columns) * h - 0.5, w, h};
-}
 
 Path MakePath(const cv::Rect2d& region, const PathOptions& options, render::Random& random) {
   const double printed =
@@ -149,7 +131,7 @@ std::vector<std::vector<render::Pose>> LeaningPaths(const render::Camera& camera
   std::vector<Path> paths;
   std::vector<double> scales;
   for (int i = 0; i < markers; ++i) {
-    const cv::Rect2d region = Region(camera, i, markers);
+    const cv::Rect2d region = render::SequenceRegion(camera, i, markers);
     paths.push_back(MakePath(region, options, random));
     // Shrink the wandering and the marker together until the whole path fits.
     double scale = 1;

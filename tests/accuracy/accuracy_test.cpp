@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include "accuracy/accuracy_measure.h"
 #include "accuracy/accuracy_scenes.h"
 #include "pemko.h"
@@ -75,19 +73,9 @@ std::vector<cv::Mat> Photographs(cv::Size size) {
   std::vector<cv::Mat> photos;
   const char* shared = std::getenv("PEMKO_SHARED_DATA");
   if (shared == nullptr) return photos;
-  const std::filesystem::path folder = std::filesystem::path(shared) / "backgrounds";
-  std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) return photos;
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const std::string extension = entry.path().extension().string();
-    if (extension == ".jpg" || extension == ".png") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  for (const auto& file : files) {
-    const cv::Mat photo = cv::imread(file.string(), cv::IMREAD_COLOR);
-    if (!photo.empty()) photos.push_back(render::CoverFrame(photo, size));
-  }
+  for (const cv::Mat& picture :
+       render::FolderPictures((std::filesystem::path(shared) / "backgrounds").string()))
+    photos.push_back(render::CoverFrame(picture, size));
   return photos;
 }
 

@@ -35,6 +35,7 @@
 #include <opencv2/core/types.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #if defined(_WIN32)
@@ -48,6 +49,12 @@
 #endif
 
 namespace pemko {
+
+namespace detail {
+struct QuadAccess;
+struct Workspace;
+struct CandidateSearchSettings;
+}  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
 // Geometry primitives. Integer forms work in 32-bit ints; float forms that return float round to
@@ -171,8 +178,12 @@ struct QuadQuality {
 // copyable; the contour is referenced, not owned.
 class Quad {
  public:
-  // Copies the four corners and scores them.
+  // Copies the four corners and scores them against the class-wide thresholds below.
   PEMKO_API Quad(const CvSeq* contour, const Corner* corners);
+  // The same against the given thresholds (square pixels, pixels), leaving the class-wide ones
+  // alone.
+  PEMKO_API Quad(const CvSeq* contour, const Corner* corners, double minArea,
+                 double minEdgeLength);
   Quad(const Quad&) = default;
   Quad& operator=(const Quad&) = default;
 
@@ -194,7 +205,9 @@ class Quad {
   PEMKO_API static double minQuadEdgeLength;  // pixels, initially 35
 
  private:
-  void DetermineQuality();
+  friend struct detail::QuadAccess;
+
+  void DetermineQuality(double minArea, double minEdgeLength);
   QuadCategory SetQuadCategory() const;
 
   Corner corners[4];
@@ -330,6 +343,12 @@ class Detector {
   PEMKO_API void SetResolutionAndFOV(int width, int height, double fov, double minQuadArea,
                                      double minQuadEdgeLength);
   PEMKO_API void GetOpenGlProjectionMtx(double* const m, float zNear, float zFar) const;
+  // Binarisation in bands of rows on OpenCV's thread pool (cv::parallel_for_, up to
+  // cv::getNumThreads() threads, which OpenCV starts on first use and keeps) instead of on the
+  // caller's thread. Off by default: detection then runs wholly on the caller's thread and the
+  // library starts no thread. The binary image, and so every result, is the same either way.
+  PEMKO_API void SetParallelBinarisation(bool enabled);
+  PEMKO_API bool GetParallelBinarisation() const;
   PEMKO_API unsigned int GetCountOfMarkersFound() const;
   PEMKO_API const Marker& GetMarker(unsigned int i) const;  // unchecked
   PEMKO_API const std::vector<Marker>* GetAllMarkers() const;
@@ -346,7 +365,9 @@ class Detector {
 
  private:
   void SetCameraMatrix(int width, int height, double fov);
-  CvSeq* QuadsInImage(void* image, bool useSegments);
+  detail::CandidateSearchSettings CandidateSettings() const;
+  CvSeq* QuadsInImage(void* image, bool useSegments,
+                      const detail::CandidateSearchSettings& settings);
   bool TryMarkerFromQuad(const Quad* quad);
   int ReadCodeAndCheckValidity(bool grid[5][5], EdgeOrientation top) const;
   bool CheckOrientationValidityAndCorrect(EdgeOrientation& top, EdgeOrientation& right,
@@ -362,6 +383,7 @@ class Detector {
   double shortSegmentMergeAngle;
   double longSegmentMergeAngle;
   int codeCellSize;
+  bool parallelBinarisation;
   CvMat cameraMatrix;
   float cameraMatrixData[9];
   CvMat distortionCoeffs;
@@ -373,6 +395,8 @@ class Detector {
   IplImage* codeImage;
   CvPoint2D32f codeCorners[4];
   PoseSelection poseSelection;
+  // Every scratch buffer of the pipeline, grown once and reused from call to call.
+  std::unique_ptr<detail::Workspace> workspace;
 };
 
 }  // namespace pemko

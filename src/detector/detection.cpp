@@ -2,6 +2,7 @@
 #include <list>
 #include <vector>
 
+#include "detector/candidate_quads.h"
 #include "detector/nested_markers.h"
 #include "pemko.h"
 
@@ -53,9 +54,10 @@ void Detector::DetectMarkers(void* image, bool useSegments, bool draw) {
   markers.clear();
   // Without a resolution there are no working images to detect in.
   if (grayImage == nullptr) return;
+  const detail::CandidateSearchSettings settings = CandidateSettings();
 
   const StorageClearing clearing(storage);
-  const CvSeq* quads = QuadsInImage(image, useSegments);
+  const CvSeq* quads = QuadsInImage(image, useSegments, settings);
   for (int i = 0; i < quads->total; ++i) TryMarkerFromQuad(QuadAt(quads, i));
   // A large marker's hollow frame gives a second, inner marker of the same id.
   detail::DropNestedMarkers(markers);
@@ -69,9 +71,10 @@ void Detector::DetectTrackMarkers(void* image, bool useSegments, double keepThre
   std::list<Marker> candidates(markers.begin(), markers.end());
   markers.clear();
   if (grayImage == nullptr) return;
+  const detail::CandidateSearchSettings settings = CandidateSettings();
 
   const StorageClearing clearing(storage);
-  const CvSeq* quads = QuadsInImage(image, useSegments);
+  const CvSeq* quads = QuadsInImage(image, useSegments, settings);
   for (int i = 0; i < quads->total; ++i) {
     const Quad* quad = QuadAt(quads, i);
     if (!CarryOver(candidates, *quad, keepThreshold, updateThreshold, &cameraMatrix,

@@ -1,9 +1,11 @@
 #include <opencv2/core/core_c.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "detector/camera_model.h"
 #include "detector/frame_limits.h"
+#include "detector/workspace.h"
 #include "pemko.h"
 
 namespace pemko {
@@ -33,6 +35,7 @@ Detector::Detector()
       shortSegmentMergeAngle(kDefaultShortSegmentMergeAngle),
       longSegmentMergeAngle(kDefaultLongSegmentMergeAngle),
       codeCellSize(kDefaultCodeCellSize),
+      parallelBinarisation(false),
       cameraMatrixData(),
       distortionCoeffsData(),
       imageSize(cvPoint(0, 0)),
@@ -40,7 +43,8 @@ Detector::Detector()
       binaryImage(nullptr),
       storage(nullptr),
       codeImage(nullptr),
-      poseSelection(POSE_BEST_FIT) {
+      poseSelection(POSE_BEST_FIT),
+      workspace(std::make_unique<detail::Workspace>()) {
   // No camera model yet: zeros, under headers that already point at this detector's arrays.
   cameraMatrix = CameraMatrixHeader(cameraMatrixData);
   distortionCoeffs = DistortionHeader(distortionCoeffsData);
@@ -64,6 +68,7 @@ Detector::Detector(int width, int height, double fov, double minQuadArea, double
       shortSegmentMergeAngle(shortSegmentMergeAngle),
       longSegmentMergeAngle(longSegmentMergeAngle),
       codeCellSize(codeCellSize),
+      parallelBinarisation(false),
       cameraMatrixData(),
       distortionCoeffsData(),
       imageSize(cvPoint(0, 0)),
@@ -71,7 +76,8 @@ Detector::Detector(int width, int height, double fov, double minQuadArea, double
       binaryImage(nullptr),
       storage(nullptr),
       codeImage(nullptr),
-      poseSelection(POSE_BEST_FIT) {
+      poseSelection(POSE_BEST_FIT),
+      workspace(std::make_unique<detail::Workspace>()) {
   Quad::minQuadArea = minQuadArea;
   Quad::minQuadEdgeLength = minQuadEdgeLength;
   cameraMatrix = CameraMatrixHeader(cameraMatrixData);
@@ -94,12 +100,14 @@ Detector::Detector(const Detector& other)
       shortSegmentMergeAngle(other.shortSegmentMergeAngle),
       longSegmentMergeAngle(other.longSegmentMergeAngle),
       codeCellSize(other.codeCellSize),
+      parallelBinarisation(other.parallelBinarisation),
       imageSize(other.imageSize),
       grayImage(nullptr),
       binaryImage(nullptr),
       storage(nullptr),
       codeImage(nullptr),
-      poseSelection(other.poseSelection) {
+      poseSelection(other.poseSelection),
+      workspace(std::make_unique<detail::Workspace>()) {
   std::copy(other.cameraMatrixData, other.cameraMatrixData + 9, cameraMatrixData);
   std::copy(other.distortionCoeffsData, other.distortionCoeffsData + 4, distortionCoeffsData);
   cameraMatrix = CameraMatrixHeader(cameraMatrixData);
@@ -117,6 +125,7 @@ Detector& Detector::operator=(const Detector& other) {
   shortSegmentMergeAngle = other.shortSegmentMergeAngle;
   longSegmentMergeAngle = other.longSegmentMergeAngle;
   codeCellSize = other.codeCellSize;
+  parallelBinarisation = other.parallelBinarisation;
   std::copy(other.cameraMatrixData, other.cameraMatrixData + 9, cameraMatrixData);
   std::copy(other.distortionCoeffsData, other.distortionCoeffsData + 4, distortionCoeffsData);
   imageSize = other.imageSize;
@@ -140,6 +149,10 @@ unsigned int Detector::GetCountOfMarkersFound() const {
 const Marker& Detector::GetMarker(unsigned int i) const { return markers[i]; }
 
 const std::vector<Marker>* Detector::GetAllMarkers() const { return &markers; }
+
+void Detector::SetParallelBinarisation(bool enabled) { parallelBinarisation = enabled; }
+
+bool Detector::GetParallelBinarisation() const { return parallelBinarisation; }
 
 void Detector::SetPoseSelection(PoseSelection selection) { poseSelection = selection; }
 

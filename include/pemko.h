@@ -342,6 +342,18 @@ class Detector {
   // detector not ready; Quad's thresholds and the marker list stay as they were.
   PEMKO_API void SetResolutionAndFOV(int width, int height, double fov, double minQuadArea,
                                      double minQuadEdgeLength);
+  // Re-targets the detector to a frame size with thresholds in pixels that hold as given, at
+  // any size (the quad thresholds raised to the floors above), and drops the markers of the last
+  // call. The class-wide quad limits are written only where they differ from the values given,
+  // so that detectors which agree on them can re-target on threads of their own. Sizes and
+  // focal factors are refused as by SetResolutionAndFOV, and so are non-finite thresholds.
+  PEMKO_API void SetResolutionAndLimits(int width, int height, double fov, double minQuadArea,
+                                        double minQuadEdgeLength, double maxSegmentDeviation,
+                                        double shortSegmentLength);
+  // The camera model poses are solved with: 3 x 3 intrinsics and 1 x 4 distortion, CV_32FC1,
+  // owned by the detector.
+  PEMKO_API const CvMat* GetCameraMatrix() const;
+  PEMKO_API const CvMat* GetDistortionCoeffs() const;
   PEMKO_API void GetOpenGlProjectionMtx(double* const m, float zNear, float zFar) const;
   // Binarisation in bands of rows on OpenCV's thread pool (cv::parallel_for_, up to
   // cv::getNumThreads() threads, which OpenCV starts on first use and keeps) instead of on the

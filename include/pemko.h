@@ -25,9 +25,17 @@
 // * Errors: nothing here throws an exception of its own. Rejected candidates are dropped
 //   silently; OpenCV's own errors and allocation failures reach the caller, except through the
 //   plain entry points init and process, which never let anything escape.
-// * Threads: nothing is locked. Calls on one detector must not overlap, and detection calls on
-//   different detectors must not overlap either (they share a random source and the two quad
-//   thresholds).
+// * Threads: the library starts no thread of its own. A detection call runs wholly on the
+//   thread that makes it, unless Detector::SetParallelBinarisation hands its threshold to
+//   OpenCV's thread pool. Calls on one detector must not overlap. Different detectors may detect
+//   on different threads at once and find exactly what they would one after the other: each has
+//   its own images, storage and scratch memory, and the process-wide random source of the
+//   upright-jitter pose rule is locked (under that rule the draws a retry gets then depend on
+//   which thread comes first). What detectors still share are the two class-wide Quad
+//   thresholds, which each detection call reads once when it starts: a sized constructor or
+//   SetResolutionAndFOV writes them, and running one while another detector detects changes the
+//   thresholds of that detector's next calls (and races with a call that is starting). The
+//   plain entry points init and process share one detector and must not be called concurrently.
 #ifndef PEMKO_H
 #define PEMKO_H
 
@@ -35,6 +43,7 @@
 #include <opencv2/core/types.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #if defined(_WIN32)
@@ -48,6 +57,12 @@
 #endif
 
 namespace pemko {
+
+namespace detail {
+struct QuadAccess;
+struct Workspace;
+struct CandidateSearchSettings;
+}  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
 // Geometry primitives. Integer forms work in 32-bit ints; float forms that return float round to
@@ -171,8 +186,12 @@ struct QuadQuality {
 // copyable; the contour is referenced, not owned.
 class Quad {
  public:
-  // Copies the four corners and scores them.
+  // Copies the four corners and scores them against the class-wide thresholds below.
   PEMKO_API Quad(const CvSeq* contour, const Corner* corners);
+  // The same against the given thresholds (square pixels, pixels), leaving the class-wide ones
+  // alone.
+  PEMKO_API Quad(const CvSeq* contour, const Corner* corners, double minArea,
+                 double minEdgeLength);
   Quad(const Quad&) = default;
   Quad& operator=(const Quad&) = default;
 
@@ -200,7 +219,9 @@ class Quad {
   PEMKO_API static double minQuadEdgeLength;  // pixels, initially 35
 
  private:
-  void DetermineQuality();
+  friend struct detail::QuadAccess;
+
+  void DetermineQuality(double minArea, double minEdgeLength);
   QuadCategory SetQuadCategory() const;
 
   Corner corners[4];
@@ -210,6 +231,22 @@ class Quad {
 
 // ---------------------------------------------------------------------------------------------
 // Markers.
+
+// How a marker's pose is chosen from its four corners. Seen nearly face-on, a square has two
+// poses that explain its corners almost equally well, mirrored about the line of sight.
+enum PoseSelection : std::int32_t {
+  // Solve both poses, polish each on the corners, keep the one that fits them better; when the
+  // two fit equally well (within 0.02 px RMS), the one whose z axis points up the image. Every
+  // pose reprojects onto its corners; tracking also switches to the other pose when that fits
+  // the new corners clearly better. The default.
+  POSE_BEST_FIT = 0,
+  // The earlier rule, for callers that rely on it: one solve; if its z axis does not point up the
+  // image, up to 49 solves from corners jittered by 2 px (from the process-wide random source)
+  // until one does, else the first solve. The kept pose may fit its corners by several pixels
+  // worse than the other one; on rendered frames it was mirrored for a fifth to a half of the
+  // markers leaning forward, sideways or facing the camera.
+  POSE_UPRIGHT_JITTER = 1,
+};
 
 // One identified marker: id, tracking state, image corners and pose. Owns its two matrices;
 // copies clone them.
@@ -223,10 +260,22 @@ class Marker {
   CvPoint2D32f corners[4];  // image corners in model-point order (see the diagram above)
   CvMat* translationVector;  // 3 x 1 CV_32FC1, model units, camera frame
   CvMat* rotationVector;     // 3 x 1 CV_32FC1, Rodrigues vector, model to camera
+  // RMS distance in pixels between the corners and the model corners projected with the pose.
+  double reprojectionError;
+  // The other planar pose of the square and its RMS error, from the same corners; NaN when the
+  // pose was chosen by POSE_UPRIGHT_JITTER, which does not solve it. When the two errors differ
+  // by less than the corners' own error (a few tenths of a pixel on markers under 60 px), the
+  // view is ambiguous and either pose may be the true one.
+  float alternativeRotation[3];     // Rodrigues vector, model to camera
+  float alternativeTranslation[3];  // model units, camera frame
+  double alternativeReprojectionError;
 
-  // Solves the pose from the four corners; prefers the pose whose z axis points up the image.
+  // Solves the pose from the four corners with POSE_BEST_FIT.
   PEMKO_API Marker(int id, const CvPoint2D32f* corners, const CvMat* cameraMatrix,
                    const CvMat* distortionCoeffs);
+  // Solves the pose from the four corners with the given selection.
+  PEMKO_API Marker(int id, const CvPoint2D32f* corners, const CvMat* cameraMatrix,
+                   const CvMat* distortionCoeffs, PoseSelection selection);
   PEMKO_API Marker(const Marker& other);
   PEMKO_API Marker& operator=(const Marker& other);
   PEMKO_API ~Marker();
@@ -238,9 +287,15 @@ class Marker {
   PEMKO_API void DrawMarker(void* image, const CvMat* cameraMatrix,
                             const CvMat* distortionCoeffs) const;
   // Offers a quad of the next frame: below keepThreshold the marker is kept as it is, below
-  // updateThreshold it takes the quad's corners and re-solves its pose; true if it accepted.
+  // updateThreshold it takes the quad's corners and re-solves its pose starting from the previous
+  // one; true if it accepted. With POSE_BEST_FIT (this signature) the marker takes the other
+  // planar pose instead when that fits the new corners clearly better (by more than 0.2 px RMS),
+  // so that a marker that turned through face-on does not stay mirrored.
   PEMKO_API bool TryUpdateState(const Quad& quad, double keepThreshold, double updateThreshold,
                                 const CvMat* cameraMatrix, const CvMat* distortionCoeffs);
+  PEMKO_API bool TryUpdateState(const Quad& quad, double keepThreshold, double updateThreshold,
+                                const CvMat* cameraMatrix, const CvMat* distortionCoeffs,
+                                PoseSelection selection);
 
  private:
   PEMKO_API double MinimalRelativeDistToQuad(const Quad& quad, int& rotation) const;
@@ -264,6 +319,21 @@ class Detector {
     ORIENTATION_RIGHT = 3,
   };
 
+  // The frames a detector works on: each side from 1 to MaxFrameSide pixels and at most
+  // MaxFramePixels pixels in all. Within these, every cross product of two image vectors fits a
+  // 32-bit int and OpenCV's warps accept the frame. A sizing constructor or SetResolutionAndFOV
+  // refuses any other size, and a focal factor whose focal length fov * width is not a positive
+  // finite float: it leaves the detector as a default-constructed one is, not ready (no camera
+  // model, no working images, image size 0 x 0), so that detection calls find nothing and leave
+  // an empty marker list. The plug-in's process writes zeros for frames init sized so.
+  static constexpr int MaxFrameSide = 32766;
+  static constexpr int MaxFramePixels = 1 << 29;
+  // The floors that SetResolutionAndFOV raises its scaled quad thresholds to: a quad smaller than
+  // this cannot hold a readable code, and near-zero thresholds make every speck of noise a
+  // candidate, which slows detection many times over.
+  static constexpr double MinQuadAreaFloor = 25.0;       // square pixels
+  static constexpr double MinQuadEdgeLengthFloor = 2.0;  // pixels
+
   // Not ready for detection until SetResolutionAndFOV has run.
   PEMKO_API Detector();
   // Thresholds scaled by the integer quotient height / 720, truncated: frames under 720 rows get
@@ -280,10 +350,31 @@ class Detector {
   PEMKO_API ~Detector();
 
   // Re-targets the detector to a frame size. The thresholds are given for 1280 x 720 and scale
-  // with the pixel count.
+  // with the pixel count; scaled values below MinQuadAreaFloor and MinQuadEdgeLengthFloor (zero
+  // and negative ones too) are raised to these floors. A size or focal factor the detector
+  // refuses (see MaxFrameSide), or a quad threshold that is not finite (NaN, +-inf), leaves the
+  // detector not ready; Quad's thresholds and the marker list stay as they were.
   PEMKO_API void SetResolutionAndFOV(int width, int height, double fov, double minQuadArea,
                                      double minQuadEdgeLength);
+  // Re-targets the detector to a frame size with thresholds in pixels that hold as given, at
+  // any size (the quad thresholds raised to the floors above), and drops the markers of the last
+  // call. The class-wide quad limits are written only where they differ from the values given,
+  // so that detectors which agree on them can re-target on threads of their own. Sizes and
+  // focal factors are refused as by SetResolutionAndFOV, and so are non-finite thresholds.
+  PEMKO_API void SetResolutionAndLimits(int width, int height, double fov, double minQuadArea,
+                                        double minQuadEdgeLength, double maxSegmentDeviation,
+                                        double shortSegmentLength);
+  // The camera model poses are solved with: 3 x 3 intrinsics and 1 x 4 distortion, CV_32FC1,
+  // owned by the detector.
+  PEMKO_API const CvMat* GetCameraMatrix() const;
+  PEMKO_API const CvMat* GetDistortionCoeffs() const;
   PEMKO_API void GetOpenGlProjectionMtx(double* const m, float zNear, float zFar) const;
+  // Binarisation in bands of rows on OpenCV's thread pool (cv::parallel_for_, up to
+  // cv::getNumThreads() threads, which OpenCV starts on first use and keeps) instead of on the
+  // caller's thread. Off by default: detection then runs wholly on the caller's thread and the
+  // library starts no thread. The binary image, and so every result, is the same either way.
+  PEMKO_API void SetParallelBinarisation(bool enabled);
+  PEMKO_API bool GetParallelBinarisation() const;
   // Off by default. When on, the corners of every marker found by decoding or moved by tracking
   // are refined to sub-pixel accuracy on the grey frame (Quad::RefineCornersOnImage) before its
   // pose is solved; codes are still read under the contour's corners.
@@ -292,6 +383,9 @@ class Detector {
   PEMKO_API unsigned int GetCountOfMarkersFound() const;
   PEMKO_API const Marker& GetMarker(unsigned int i) const;  // unchecked
   PEMKO_API const std::vector<Marker>* GetAllMarkers() const;
+  // How detection and tracking choose each marker's pose; POSE_BEST_FIT unless set.
+  PEMKO_API void SetPoseSelection(PoseSelection selection);
+  PEMKO_API PoseSelection GetPoseSelection() const;
 
   // Finds the markers of one frame (an IplImage*, 8-bit BGR, of the detector's size).
   // useSegments: segment path (finds partly hidden markers) or polygon approximation.
@@ -302,7 +396,9 @@ class Detector {
 
  private:
   void SetCameraMatrix(int width, int height, double fov);
-  CvSeq* QuadsInImage(void* image, bool useSegments);
+  detail::CandidateSearchSettings CandidateSettings() const;
+  CvSeq* QuadsInImage(void* image, bool useSegments,
+                      const detail::CandidateSearchSettings& settings);
   bool TryMarkerFromQuad(const Quad* quad);
   int ReadCodeAndCheckValidity(bool grid[5][5], EdgeOrientation top) const;
   bool CheckOrientationValidityAndCorrect(EdgeOrientation& top, EdgeOrientation& right,
@@ -310,6 +406,7 @@ class Detector {
   void CreateWorkingImages(int width, int height);
   void CreateCodeImage(int cellSize);
   void ReleaseImages();
+  void ForgetResolution();
 
   std::vector<Marker> markers;
   double maxSegmentDeviation;
@@ -317,6 +414,7 @@ class Detector {
   double shortSegmentMergeAngle;
   double longSegmentMergeAngle;
   int codeCellSize;
+  bool parallelBinarisation;
   CvMat cameraMatrix;
   float cameraMatrixData[9];
   CvMat distortionCoeffs;
@@ -327,6 +425,9 @@ class Detector {
   CvMemStorage* storage;
   IplImage* codeImage;
   CvPoint2D32f codeCorners[4];
+  PoseSelection poseSelection;
+  // Every scratch buffer of the pipeline, grown once and reused from call to call.
+  std::unique_ptr<detail::Workspace> workspace;
   bool cornerRefinement;
 };
 
@@ -336,7 +437,8 @@ class Detector {
 // Plug-in entry points. A host calls init once with the frame size, then process once per frame.
 // The frame is height rows of 3 * width little-endian 32-bit values (the low byte of each is
 // used), bottom row first; `out` receives ten records of sixteen doubles: a marker's model-view
-// matrix with its id in element 15, all zero where there is no marker.
+// matrix with its id in element 15, all zero where there is no marker. A size the detector
+// refuses (Detector::MaxFrameSide) gives all-zero records until init brings an accepted one.
 extern "C" {
 PEMKO_API void init(int width, int height);
 PEMKO_API void process(const void* pixels, void* out);

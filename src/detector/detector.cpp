@@ -1,8 +1,11 @@
 #include <opencv2/core/core_c.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "detector/camera_model.h"
+#include "detector/frame_limits.h"
+#include "detector/workspace.h"
 #include "pemko.h"
 
 namespace pemko {
@@ -32,6 +35,7 @@ Detector::Detector()
       shortSegmentMergeAngle(kDefaultShortSegmentMergeAngle),
       longSegmentMergeAngle(kDefaultLongSegmentMergeAngle),
       codeCellSize(kDefaultCodeCellSize),
+      parallelBinarisation(false),
       cameraMatrixData(),
       distortionCoeffsData(),
       imageSize(cvPoint(0, 0)),
@@ -39,6 +43,8 @@ Detector::Detector()
       binaryImage(nullptr),
       storage(nullptr),
       codeImage(nullptr),
+      poseSelection(POSE_BEST_FIT),
+      workspace(std::make_unique<detail::Workspace>()),
       cornerRefinement(false) {
   // No camera model yet: zeros, under headers that already point at this detector's arrays.
   cameraMatrix = CameraMatrixHeader(cameraMatrixData);
@@ -63,20 +69,28 @@ Detector::Detector(int width, int height, double fov, double minQuadArea, double
       shortSegmentMergeAngle(shortSegmentMergeAngle),
       longSegmentMergeAngle(longSegmentMergeAngle),
       codeCellSize(codeCellSize),
+      parallelBinarisation(false),
       cameraMatrixData(),
       distortionCoeffsData(),
-      imageSize(cvPoint(width, height)),
+      imageSize(cvPoint(0, 0)),
       grayImage(nullptr),
       binaryImage(nullptr),
       storage(nullptr),
       codeImage(nullptr),
+      poseSelection(POSE_BEST_FIT),
+      workspace(std::make_unique<detail::Workspace>()),
       cornerRefinement(false) {
   Quad::minQuadArea = minQuadArea;
   Quad::minQuadEdgeLength = minQuadEdgeLength;
-  SetCameraMatrix(width, height, fov);
+  cameraMatrix = CameraMatrixHeader(cameraMatrixData);
+  distortionCoeffs = DistortionHeader(distortionCoeffsData);
   storage = cvCreateMemStorage(0);
-  CreateWorkingImages(width, height);
   CreateCodeImage(codeCellSize);
+  // A refused frame leaves the detector as the default constructor does, not ready.
+  if (!detail::IsAcceptedFrame(width, height, fov)) return;
+  imageSize = cvPoint(width, height);
+  SetCameraMatrix(width, height, fov);
+  CreateWorkingImages(width, height);
 }
 
 // The copy owns fresh images and storage of the same sizes; their pixels are rewritten by every
@@ -88,11 +102,14 @@ Detector::Detector(const Detector& other)
       shortSegmentMergeAngle(other.shortSegmentMergeAngle),
       longSegmentMergeAngle(other.longSegmentMergeAngle),
       codeCellSize(other.codeCellSize),
+      parallelBinarisation(other.parallelBinarisation),
       imageSize(other.imageSize),
       grayImage(nullptr),
       binaryImage(nullptr),
       storage(nullptr),
       codeImage(nullptr),
+      poseSelection(other.poseSelection),
+      workspace(std::make_unique<detail::Workspace>()),
       cornerRefinement(other.cornerRefinement) {
   std::copy(other.cameraMatrixData, other.cameraMatrixData + 9, cameraMatrixData);
   std::copy(other.distortionCoeffsData, other.distortionCoeffsData + 4, distortionCoeffsData);
@@ -111,9 +128,11 @@ Detector& Detector::operator=(const Detector& other) {
   shortSegmentMergeAngle = other.shortSegmentMergeAngle;
   longSegmentMergeAngle = other.longSegmentMergeAngle;
   codeCellSize = other.codeCellSize;
+  parallelBinarisation = other.parallelBinarisation;
   std::copy(other.cameraMatrixData, other.cameraMatrixData + 9, cameraMatrixData);
   std::copy(other.distortionCoeffsData, other.distortionCoeffsData + 4, distortionCoeffsData);
   imageSize = other.imageSize;
+  poseSelection = other.poseSelection;
   cornerRefinement = other.cornerRefinement;
   // The own storage stays: it is empty between detection calls and of the same default size.
   ReleaseImages();
@@ -135,6 +154,13 @@ const Marker& Detector::GetMarker(unsigned int i) const { return markers[i]; }
 
 const std::vector<Marker>* Detector::GetAllMarkers() const { return &markers; }
 
+void Detector::SetParallelBinarisation(bool enabled) { parallelBinarisation = enabled; }
+
+bool Detector::GetParallelBinarisation() const { return parallelBinarisation; }
+
+void Detector::SetPoseSelection(PoseSelection selection) { poseSelection = selection; }
+
+PoseSelection Detector::GetPoseSelection() const { return poseSelection; }
 void Detector::SetCornerRefinement(bool refine) { cornerRefinement = refine; }
 
 bool Detector::GetCornerRefinement() const { return cornerRefinement; }
@@ -155,6 +181,13 @@ void Detector::CreateCodeImage(int cellSize) {
   codeCorners[1] = cvPoint2D32f(s, 0);
   codeCorners[2] = cvPoint2D32f(s, s);
   codeCorners[3] = cvPoint2D32f(0, s);
+}
+
+void Detector::ForgetResolution() {
+  imageSize = cvPoint(0, 0);
+  std::fill(cameraMatrixData, cameraMatrixData + 9, 0.0f);
+  if (grayImage) cvReleaseMat(&grayImage);
+  if (binaryImage) cvReleaseMat(&binaryImage);
 }
 
 void Detector::ReleaseImages() {

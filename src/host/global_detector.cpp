@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "detector/frame_limits.h"
 #include "host/host_frame.h"
 #include "host/host_output.h"
 #include "pemko.h"
@@ -46,7 +47,7 @@ void ConfigureDetector(const FrameSize& size) {
   state.configured = false;
   state.detector.SetResolutionAndFOV(size.width, size.height, kFocalFactor, kMinQuadArea,
                                      kMinQuadEdgeLength);
-  state.configured = true;
+  state.configured = detail::IsAcceptedFrameSize(size.width, size.height);
   state.configuredSize = size;
 }
 
@@ -60,7 +61,10 @@ void InitHost(int width, int height) {
 
 void ProcessHostFrame(const void* pixels, void* out) {
   std::memset(out, 0, kHostOutputBytes);
-  if (!state.sized || pixels == nullptr) return;
+  // A refused size leaves the detector unconfigured and the frame unread.
+  if (!state.sized || pixels == nullptr ||
+      !detail::IsAcceptedFrameSize(state.frameSize.width, state.frameSize.height))
+    return;
   // The markers of a frame of another size are no guide to this one: the first frame after a
   // re-targeting is detected without tracking.
   const bool retargeted = !state.configured || state.configuredSize != state.frameSize;

@@ -12,53 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "detect/detect_cli_fixture.h"
 #include "render/render.h"
-#include "support/scratch_folder.h"
-#include "support/tool_process.h"
 
 namespace pemko::test {
 namespace {
 
 using nlohmann::json;
-
-std::vector<json> JsonLines(const std::string& text) {
-  std::vector<json> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(json::parse(line));
-  return lines;
-}
-
-cv::Mat Picture(cv::Size size, int seed) {
-  cv::Mat image(size, CV_8UC3);
-  cv::RNG rng(static_cast<std::uint64_t>(seed));
-  rng.fill(image, cv::RNG::UNIFORM, 0, 256);
-  return image;
-}
-
-class DetectCliTest : public testing::Test {
- public:
-  ProcessResult Run(const std::vector<std::string>& args,
-                    const std::vector<std::string>& environment = {}) const {
-    return RunProcess(PEMKO_DETECT_TOOL, args, logs.path(), environment);
-  }
-
-  std::string WriteImage(const std::string& name, cv::Size size = {64, 48}, int seed = 1) const {
-    const std::string file = work / name;
-    cv::imwrite(file, Picture(size, seed));
-    return file;
-  }
-
-  std::string WriteVideo(const std::string& name, int frames) const {
-    const std::string file = work / name;
-    cv::VideoWriter writer(file, cv::CAP_FFMPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10,
-                           cv::Size(64, 48));
-    for (int i = 0; i < frames; ++i) writer.write(Picture({64, 48}, i));
-    return file;
-  }
-
-  ScratchFolder work;
-  ScratchFolder logs;
-};
 
 // Each bad input or output gets one line on stderr (after the notes on skipped files, if any),
 // exit status 1, and leaves the folder as it was: no output, no temporary file.

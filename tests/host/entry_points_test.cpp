@@ -1,9 +1,11 @@
 // The plug-in's C entry points, reached only through dlopen as a host reaches them.
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,35 @@ HostFrameBuffer NoiseFrame(int width, int height) {
   cv::RNG rng(7);
   rng.fill(image, cv::RNG::UNIFORM, 0, 256);
   return HostFrameBuffer::FromImage(image);
+}
+
+// The threads of this process, one folder each under /proc/self/task.
+std::size_t ThreadCount() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// The library runs on the host's thread: loading it, init and frames with markers to find leave
+// the process with the threads it had.
+TEST(EntryPointsThreadsTest, InitAndProcessStartNoThread) {
+  const render::Camera camera{1280, 720, 0.86};
+  render::Scene scene;
+  render::PoseLayout layout;
+  layout.centre = {640, 300};
+  layout.side = 200;
+  layout.tiltBack = 25;
+  scene.markers.push_back({3, render::MakePose(camera, layout), {}});
+  const HostFrameBuffer frame = HostFrameBuffer::FromImage(
+      render::RenderFrame(camera, render::MakeBackground(camera.Size(), {}), scene).image);
+
+  const std::size_t before = ThreadCount();
+  FreshPlugin plugin;
+  ASSERT_TRUE(plugin.Load());
+  plugin.Init(camera.width, camera.height);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(host::ReadMarkerRecords(plugin.Process(frame)).size(), 1u);
+  }
+  EXPECT_EQ(ThreadCount(), before);
 }
 
 TEST_F(EntryPointsTest, ProcessBeforeAnyInitWritesZeros) {
@@ -135,6 +166,53 @@ void ExpectRecordHoldsPose(const host::HostRecord& record, const render::Pose& p
   EXPECT_EQ(record.values[3], 0.0);
   EXPECT_EQ(record.values[7], 0.0);
   EXPECT_EQ(record.values[11], 0.0);
+}
+
+// A white frame with a black square holding a white one at each end of its longer side.
+HostFrameBuffer FrameWithSquares(int width, int height) {
+  cv::Mat image(std::min(width, height), std::max(width, height), CV_8UC3, cv::Scalar::all(255));
+  for (int x : {10, image.cols - 60}) {
+    cv::rectangle(image, cv::Rect(x, 5, 50, 50), cv::Scalar::all(0), cv::FILLED);
+    cv::rectangle(image, cv::Rect(x + 10, 15, 30, 30), cv::Scalar::all(255), cv::FILLED);
+  }
+  if (height > width) image = image.t();
+  return HostFrameBuffer::FromImage(image);
+}
+
+// Sizes beyond the largest frame side: the detector refuses them, process writes zeros without
+// reading the frame, and a later init with an accepted size works. Wider frames overflowed the
+// 32-bit cross products of the polygon approximation, and code reading threw from OpenCV's warp.
+class RefusedSizeTest : public EntryPointsTest, public testing::WithParamInterface<cv::Size> {};
+
+TEST_P(RefusedSizeTest, ProcessWritesZerosAndALaterSizeWorks) {
+  const cv::Size size = GetParam();
+  plugin.Init(size.width, size.height);
+  const HostFrameBuffer frame = FrameWithSquares(size.width, size.height);
+  EXPECT_TRUE(IsAllZero(plugin.Process(frame)));
+  EXPECT_TRUE(IsAllZero(plugin.Process(frame)));
+
+  const render::Camera camera{640, 480, 0.86};
+  const render::Frame marker = OneMarker(camera, 2);
+  plugin.Init(camera.width, camera.height);
+  const auto markers =
+      host::ReadMarkerRecords(plugin.Process(HostFrameBuffer::FromImage(marker.image)));
+  ASSERT_EQ(markers.size(), 1u);
+  EXPECT_EQ(markers[0].id, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RefusedSizeTest,
+                         testing::Values(cv::Size(46400, 8), cv::Size(8, 46400),
+                                         cv::Size(32767, 64), cv::Size(64, 32767)),
+                         [](const testing::TestParamInfo<cv::Size>& info) {
+                           return std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height);
+                         });
+
+TEST_F(EntryPointsTest, LargestSidesAreProcessed) {
+  for (const cv::Size size : {cv::Size(32766, 64), cv::Size(64, 32766)}) {
+    plugin.Init(size.width, size.height);
+    EXPECT_TRUE(IsAllZero(plugin.Process(FrameWithSquares(size.width, size.height))));
+  }
 }
 
 class RenderedMarkerTest : public EntryPointsTest, public testing::WithParamInterface<int> {};

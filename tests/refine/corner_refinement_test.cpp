@@ -277,9 +277,11 @@ TEST_P(MarkerCornersTest, RefinedCornersLieOnTheTrueOnes) {
     if (!useSegments && !c.patches.empty() && c.patches[0].kind != render::PatchKind::Highlight) {
       continue;  // only the segment path finds partly hidden outlines
     }
-    const detail::CandidateSearchSettings settings{8, 16, 45, 15, {camera.width, camera.height}};
+    const detail::CandidateSearchSettings settings{
+        8, 16, 45, 15, {camera.width, camera.height}, detail::ClassWideQuadThresholds()};
+    detail::Workspace workspace;
     const CvSeq* quads = detail::FindCandidateQuads(&image, &greyHeader, &binaryHeader, storage,
-                                                    settings, useSegments);
+                                                    settings, useSegments, workspace);
     int shift = 0;
     const std::array<cv::Point2d, 4>& truth = frame.truth.markers[0].corners;
     const Quad* quad = NearestQuad(quads, truth, shift);

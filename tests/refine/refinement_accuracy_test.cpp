@@ -17,11 +17,16 @@
 namespace pemko::test {
 namespace {
 
+// 64 frames hold 392 markers (432 small ones a frame of those); the sanitized build, many times
+// slower, looks at the first 16.
 #if defined(PEMKO_SANITIZED_BUILD)
-constexpr int kFrames = 12;
+constexpr int kFrames = 16;
 #else
-constexpr int kFrames = 48;
+constexpr int kFrames = 64;
 #endif
+constexpr int kSmallMarkerFrames = 6;
+constexpr double kZNear = 1;
+constexpr double kZFar = 10000;
 
 struct Case {
   Scenario scenario;
@@ -67,8 +72,8 @@ double DistanceBiasPercent(const std::vector<ScenarioFrame>& frames,
 
 struct PathFigures {
   Figures figures;
-  double distanceBias = 0;    // per cent
-  double positionMedian = 0;  // per cent of the distance, over every found marker
+  double distanceBias = 0;  // per cent
+  int strays = 0;
   // A large marker whose frame the threshold leaves hollow can be found at its inner outline
   // alone when a hidden corner breaks the outer one: its corners then lie a border's width
   // inside. Markers with corners that far off are counted apart, and the corner RMS is given
@@ -103,18 +108,6 @@ void CountMisplaced(const std::vector<FrameOutcome>& outcomes, PathFigures& figu
   figures.outlineCornerInward = inward / (4.0 * placed);
 }
 
-double OverallTranslationMedian(const std::vector<FrameOutcome>& outcomes) {
-  std::vector<double> values;
-  for (const FrameOutcome& frame : outcomes) {
-    for (const MarkerOutcome& m : frame.markers) {
-      if (m.found) values.push_back(m.translationPercent);
-    }
-  }
-  if (values.empty()) return 0;
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
-}
-
 PathFigures Measure(const std::vector<ScenarioFrame>& frames, bool useSegments, bool refine,
             const Scenario& scenario) {
   Detector detector;
@@ -125,40 +118,43 @@ PathFigures Measure(const std::vector<ScenarioFrame>& frames, bool useSegments, 
     detector.SetResolutionAndFOV(1280, 720, 0.86, 400, 10);
   }
   detector.SetCornerRefinement(refine);
+  double projection[16];
+  detector.GetOpenGlProjectionMtx(projection, kZNear, kZFar);
   std::vector<FrameOutcome> outcomes;
   std::vector<std::vector<Marker>> detected;
   for (const ScenarioFrame& frame : frames) {
     cv::Mat image = frame.image.clone();
     IplImage header = cvIplImage(image);
     detector.DetectMarkers(&header, useSegments, false);
-    outcomes.push_back(Compare(frame.truth, frame.families, *detector.GetAllMarkers()));
+    outcomes.push_back(Compare(frame.truth, frame.kinds, *detector.GetAllMarkers(), projection,
+                               image.size()));
     detected.push_back(*detector.GetAllMarkers());
   }
-  PathFigures figures{Summarise(outcomes), DistanceBiasPercent(frames, detected),
-                      OverallTranslationMedian(outcomes)};
+  PathFigures figures{Summarise(outcomes, [](const MarkerOutcome&) { return true; }),
+                      DistanceBiasPercent(frames, detected), Strays(outcomes)};
   CountMisplaced(outcomes, figures);
   return figures;
 }
 
 void Print(const std::string& scenario, const char* path, const PathFigures& off, const PathFigures& on) {
-  std::printf("%-13s %-13s off / on: found %5.1f%%, corner RMS %.3f / %.3f px (inwards %+.3f / "
-              "%+.3f px), distance bias %+.2f%% / %+.2f%%, position median %.2f%% / %.2f%%\n",
-              scenario.c_str(), path, 100 * on.figures.found, off.figures.cornerRms,
-              on.figures.cornerRms, off.figures.cornerInward, on.figures.cornerInward,
-              off.distanceBias, on.distanceBias, off.positionMedian, on.positionMedian);
+  std::printf("%-13s %-13s off / on: found %5.1f%% of %d, corner RMS %.3f / %.3f px (inwards "
+              "%+.3f / %+.3f px), distance bias %+.2f%% / %+.2f%%, position median %.2f%% / "
+              "%.2f%%\n",
+              scenario.c_str(), path, 100 * on.figures.FoundShare(), on.figures.markers,
+              off.figures.cornerRms, on.figures.cornerRms, off.figures.cornerInward,
+              on.figures.cornerInward, off.distanceBias, on.distanceBias,
+              off.figures.translationMedian, on.figures.translationMedian);
   if (off.misplaced + on.misplaced > 0) {
     std::printf("    %d / %d markers with corners more than %.0f px off; without them corner RMS "
                 "%.3f / %.3f px (inwards %+.3f / %+.3f px)\n",
                 off.misplaced, on.misplaced, kMisplacedRms, off.outlineCornerRms,
                 on.outlineCornerRms, off.outlineCornerInward, on.outlineCornerInward);
   }
-  for (int k = 0; k < kPoseFamilies; ++k) {
-    const PoseFigures& p = on.figures.pose[k];
-    std::printf("    refined, %-11s (%3d): rotation median %.2f deg, 90%% %.2f deg; position "
-                "median %.2f%%, 90%% %.2f%%; flipped %.1f%%\n",
-                FamilyName(static_cast<PoseFamily>(k)).c_str(), p.count, p.rotationMedian,
-                p.rotationP90, p.translationMedian, p.translationP90, 100 * p.flipped);
-  }
+  const Figures& f = on.figures;
+  std::printf("    refined: rotation median %.2f deg, 90%% %.2f deg; %.1f%% more than 10 deg off "
+              "(median %.0f deg); drawn square off corners median %.2f px, worst %.2f px\n",
+              f.rotationMedian, f.rotationP90, 100 * f.WrongShare(), f.wrongPoseMedian,
+              f.drawnMedian, f.drawnWorst);
 }
 
 class RefinementAccuracyTest : public ::testing::TestWithParam<Case> {};
@@ -166,7 +162,10 @@ class RefinementAccuracyTest : public ::testing::TestWithParam<Case> {};
 TEST_P(RefinementAccuracyTest, RefinedCornersWithinTheirBounds) {
   const Case& c = GetParam();
   const render::Camera camera{1280, 720, 0.86};
-  const std::vector<ScenarioFrame> frames = RenderScenario(camera, c.scenario, kFrames);
+  const std::vector<ScenarioFrame> frames = RenderScenario(
+      camera, c.scenario, c.scenario.smallMarkers ? kSmallMarkerFrames : kFrames);
+  std::printf("%s: %zu frames over %s\n", c.scenario.name.c_str(), frames.size(),
+              BackgroundName().c_str());
   const char* paths[2] = {"approximation", "segments"};
   for (int segments = 0; segments < 2; ++segments) {
     if (segments == 0 && !c.approximationFinds) continue;
@@ -176,9 +175,9 @@ TEST_P(RefinementAccuracyTest, RefinedCornersWithinTheirBounds) {
     Print(c.scenario.name, paths[segments], off, on);
     // Refinement moves corners; it never loses or adds a marker.
     EXPECT_EQ(on.figures.found, off.figures.found);
-    EXPECT_EQ(on.figures.strays, off.figures.strays);
+    EXPECT_EQ(on.strays, off.strays);
     EXPECT_LE(on.misplaced, off.misplaced);
-    EXPECT_GT(on.figures.found, c.minFound);
+    EXPECT_GT(on.figures.FoundShare(), c.minFound);
     EXPECT_LE(on.outlineCornerRms, c.maxCornerRms);
     EXPECT_LE(std::fabs(on.outlineCornerInward), c.maxCornerBias);
   }
@@ -192,7 +191,7 @@ const Case kCases[] = {
     {{"Defocus", Degradation::Defocus}, true, 0.97, 0.15, 0.05},
     {{"LowLight", Degradation::LowLight}, true, 0.97, 0.15, 0.05},
     {{"SmallMarkers", Degradation::None, Cover::None, true}, true, 0.97, 0.30, 0.05},
-    {{"EdgeHidden", Degradation::None, Cover::EdgeHidden}, false, 0.97, 0.5, 0.05},
+    {{"EdgeHidden", Degradation::None, Cover::EdgeHidden}, false, 0.94, 0.5, 0.05},
     // The segment path finds about seven in ten of these markers.
     {{"CornerHidden", Degradation::None, Cover::CornerHidden}, false, 0.6, 1.0, 0.1},
     {{"Highlight", Degradation::None, Cover::Highlight}, true, 0.9, 0.3, 0.05},

@@ -4,6 +4,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 #include "render/background.h"
 #include "render/frame.h"
@@ -17,32 +19,62 @@ namespace {
 constexpr std::uint32_t kSeed = 20240601;
 constexpr std::uint32_t kSmallSeed = 777;
 
-// Small markers: one to a cell of a 12 x 6 grid, of 20-40 px, any roll, tilted back or sideways
-// by up to 40 degrees or facing.
+// Small markers: one to a cell of a 12 x 6 grid, of 20-40 px, any roll, at the tilt kinds in
+// turn (leaning towards the kind's direction, give or take 15 degrees).
 constexpr int kSmallColumns = 12;
 constexpr int kSmallRows = 6;
 
+double FaceDirection(TiltDirection direction, render::Random& random) {
+  const double spread = random.Uniform(-15, 15);
+  switch (direction) {
+    case TiltDirection::Back:
+      return 270 + spread;
+    case TiltDirection::Forward:
+      return 90 + spread;
+    case TiltDirection::Sideways:
+      return (random.Uniform(0, 1) < 0.5 ? 0 : 180) + spread;
+    case TiltDirection::Facing:
+      break;
+  }
+  return 0;
+}
+
 AccuracyFrame SmallMarkerFrame(const render::Camera& camera, render::Random& random,
                                int& marker) {
+  const std::vector<TiltKind> kinds = TiltKinds();
   AccuracyFrame frame;
   const double width = static_cast<double>(camera.width) / kSmallColumns;
   const double height = static_cast<double>(camera.height) / kSmallRows;
   for (int row = 0; row < kSmallRows; ++row) {
     for (int column = 0; column < kSmallColumns; ++column, ++marker) {
-      const auto family = static_cast<PoseFamily>(marker % kPoseFamilies);
-      render::PoseLayout layout;
-      layout.centre = {(column + 0.5) * width, (row + 0.5) * height};
-      layout.side = random.Uniform(20, 40);
-      layout.roll = random.Uniform(-180, 180);
-      const bool facing = family == PoseFamily::Facing;
-      layout.tiltBack = facing ? random.Uniform(-3, 3) : random.Uniform(10, 40);
-      layout.tiltSide = facing ? random.Uniform(-3, 3) : random.Uniform(-20, 20);
+      const TiltKind kind = kinds[marker % kinds.size()];
+      const double roll = random.Uniform(-180, 180);
+      // Turning about the image axis at angle a leans the face towards a + 90 degrees.
+      const cv::Matx33d rotation =
+          render::TiltRotation(FaceDirection(kind.direction, random) - 90,
+                               kTiltBuckets[kind.bucket]) *
+          render::FacingRotation(roll);
+      const cv::Point2d centre((column + 0.5) * width, (row + 0.5) * height);
       frame.scene.markers.push_back(
-          {marker % render::kMarkerIds, render::MakePose(camera, layout), {}});
-      frame.families.push_back(family);
+          {marker % render::kMarkerIds,
+           render::PlacePose(camera, centre, random.Uniform(20, 40), rotation),
+           {}});
+      frame.kinds.push_back(kind);
     }
   }
   return frame;
+}
+
+// The background photographs when the shared data are at hand.
+std::vector<cv::Mat> Photographs(cv::Size size) {
+  std::vector<cv::Mat> photos;
+  const char* shared = std::getenv("PEMKO_SHARED_DATA");
+  if (shared == nullptr) return photos;
+  for (const cv::Mat& picture :
+       render::FolderPictures((std::filesystem::path(shared) / "backgrounds").string())) {
+    photos.push_back(render::CoverFrame(picture, size));
+  }
+  return photos;
 }
 
 std::vector<AccuracyFrame> Scenes(const render::Camera& camera, const Scenario& scenario,
@@ -96,13 +128,11 @@ cv::Mat JpegRoundTrip(const cv::Mat& image, int frame) {
 }
 
 cv::Mat RenderImage(const render::Camera& camera, const render::Scene& scene,
-                    Degradation degradation, int frame) {
+                    const cv::Mat& background, Degradation degradation, int frame) {
   render::Degradations degradations;
   degradations.noiseSeed = frame + 1;
   if (degradation == Degradation::Noise8) degradations.noiseSigma = 8;
   if (degradation == Degradation::Blur15) degradations.blurSigma = 1.5;
-  const cv::Mat background =
-      render::ClutterBackground(camera.Size(), static_cast<std::uint32_t>(frame % 4 + 1));
   cv::Mat linear = render::RenderLinear(camera, background, scene, {}, degradations);
   if (degradation == Degradation::Defocus) Defocus(linear);
   if (degradation == Degradation::LowLight) LowLight(linear, frame);
@@ -115,15 +145,28 @@ cv::Mat RenderImage(const render::Camera& camera, const render::Scene& scene,
 std::vector<ScenarioFrame> RenderScenario(const render::Camera& camera, const Scenario& scenario,
                                           int frames) {
   std::vector<AccuracyFrame> scenes = Scenes(camera, scenario, frames);
+  const std::vector<cv::Mat> photographs = Photographs(camera.Size());
   std::vector<ScenarioFrame> rendered;
   int marker = 0;
   for (size_t f = 0; f < scenes.size(); ++f) {
-    for (render::PlacedMarker& placed : scenes[f].scene.markers) AddCover(scenario.cover, marker++, placed);
+    for (render::PlacedMarker& placed : scenes[f].scene.markers) {
+      AddCover(scenario.cover, marker++, placed);
+    }
     const int index = static_cast<int>(f);
-    rendered.push_back({RenderImage(camera, scenes[f].scene, scenario.degradation, index),
-                        render::TruthOf(camera, scenes[f].scene), scenes[f].families});
+    const cv::Mat background =
+        photographs.empty()
+            ? render::ClutterBackground(camera.Size(), static_cast<std::uint32_t>(f % 4 + 1))
+            : photographs[static_cast<size_t>(scenes[f].photograph) % photographs.size()];
+    rendered.push_back(
+        {RenderImage(camera, scenes[f].scene, background, scenario.degradation, index),
+         render::TruthOf(camera, scenes[f].scene), scenes[f].kinds});
   }
   return rendered;
+}
+
+std::string BackgroundName() {
+  const size_t photographs = Photographs({64, 64}).size();
+  return photographs == 0 ? "seeded clutter" : std::to_string(photographs) + " photographs";
 }
 
 }  // namespace pemko::test

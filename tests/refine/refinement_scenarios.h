@@ -1,7 +1,8 @@
 // The scenes on which corner refinement is measured: the accuracy test's 1280 x 720 frames
-// (markers of 60-300 px in three kinds of pose over drawn clutter) under each degradation a
-// camera brings, with parts of the outline hidden or a glare over it, and frames of small
-// markers. Every frame is seeded.
+// (0 to 10 markers of 60-300 px at every kind of tilt, turned at random, over photographs when
+// the shared data are at hand and seeded clutter otherwise) under each degradation a camera
+// brings, with parts of the outline hidden or a glare over it, and frames of small markers.
+// Every frame is seeded.
 #ifndef PEMKO_TESTS_REFINE_REFINEMENT_SCENARIOS_H
 #define PEMKO_TESTS_REFINE_REFINEMENT_SCENARIOS_H
 
@@ -29,11 +30,14 @@ struct Scenario {
 struct ScenarioFrame {
   cv::Mat image;  // 8-bit BGR
   render::FrameTruth truth;
-  std::vector<PoseFamily> families;
+  std::vector<TiltKind> kinds;
 };
 
 std::vector<ScenarioFrame> RenderScenario(const render::Camera& camera, const Scenario& scenario,
                                           int frames);
+
+// How the scenario's frames are drawn behind the markers, for the printout.
+std::string BackgroundName();
 
 }  // namespace pemko::test
 

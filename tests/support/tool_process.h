@@ -99,7 +99,7 @@ inline ProcessResult RunProcess(const std::string& tool, const std::vector<std::
 inline std::vector<std::string> ListTree(const std::filesystem::path& folder) {
   std::vector<std::string> paths;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    paths.push_back(std::filesystem::relative(entry.path(), folder).string());
+    paths.push_back(entry.path().lexically_relative(folder).string());  // links not followed
   }
   std::sort(paths.begin(), paths.end());
   return paths;

@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequest{"MalformedHiding", {"-o", "OUT", "--ids", "1", "--hide-edge", "1,2"}},
         BadRequest{"HidingAnAbsentId", {"-o", "OUT", "--ids", "1", "--hide-edge", "2,0,0.3"}},
         BadRequest{"HidingEdgeOutOfRange", {"-o", "OUT", "--ids", "1", "--hide-corner", "1,4,0.3"}},
-        BadRequest{"UnknownVideoType", {"-o", "OUT", "--video", "clip.mkv"}},
+        BadRequest{"UnknownVideoType", {"-o", "OUT", "--video", "clip.xyz"}},
         BadRequest{"VideoOutsideTheOutput", {"-o", "OUT", "--video", "../clip.avi"}},
         BadRequest{"PrefixWithADirectory", {"-o", "OUT", "--prefix", "a/b"}}),
     [](const ::testing::TestParamInfo<BadRequest>& info) { return info.param.name; });

@@ -1,6 +1,5 @@
 #include "common/atomic_file.h"
 
-#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,18 +16,6 @@ namespace fs = std::filesystem;
 
 std::string Describe(const fs::path& path, int error) {
   return "cannot write " + path.string() + ": " + std::strerror(error);
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  errno = 0;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return ::fsync(fd) == 0;
 }
 
 }  // namespace
@@ -62,10 +49,13 @@ bool TemporaryFile::Create(std::string& error) {
     return false;
   }
   temporary_ = name.data();
-  // mkstemps makes the file readable by its owner only; give it the mode a new file gets.
+  // mkstemps makes the file readable by its owner only; give it the mode of the file it
+  // replaces, or the mode a new file gets.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  const bool usable = ::fchmod(fd, 0666 & ~mask) == 0;
+  struct stat replaced {};
+  const bool exists = ::stat(target_.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+  const bool usable = ::fchmod(fd, exists ? replaced.st_mode & 07777 : 0666 & ~mask) == 0;
   const int failure = errno;
   ::close(fd);
   if (!usable) {
@@ -82,23 +72,6 @@ bool TemporaryFile::Commit(std::string& error) {
   }
   temporary_.clear();
   return true;
-}
-
-bool WriteFileAtomically(const fs::path& path, const std::string& bytes, std::string& error) {
-  TemporaryFile file(path);
-  if (!file.Create(error)) return false;
-  const int fd = ::open(file.Path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) {
-    error = Describe(path, errno);
-    return false;
-  }
-  int failure = WriteAll(fd, bytes) ? 0 : (errno != 0 ? errno : EIO);
-  if (::close(fd) != 0 && failure == 0) failure = errno;
-  if (failure != 0) {
-    error = Describe(path, failure);
-    return false;
-  }
-  return file.Commit(error);
 }
 
 }  // namespace pemko::tools

@@ -12,11 +12,8 @@ namespace pemko::tools {
 // is not a directory.
 bool EnsureDirectory(const std::filesystem::path& directory, std::string& error);
 
-bool WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes,
-                         std::string& error);
-
 // A temporary file beside `target`, with the target's extension (for writers that choose their
-// format by it). Removed on destruction unless committed.
+// format by it) and the mode of the file it replaces. Removed on destruction unless committed.
 class TemporaryFile {
  public:
   explicit TemporaryFile(std::filesystem::path target);

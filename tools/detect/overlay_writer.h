@@ -3,13 +3,12 @@
 #define PEMKO_TOOLS_DETECT_OVERLAY_WRITER_H
 
 #include <opencv2/core/mat.hpp>
-#include <opencv2/videoio.hpp>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "common/atomic_file.h"
+#include "common/video_output.h"
 #include "detect/options.h"
 #include "detect/staged_output.h"
 
@@ -36,13 +35,8 @@ class OverlayWriter {
   bool Commit(std::string& error);
 
  private:
-  bool WriteVideoFrame(const cv::Mat& annotated, double fps, std::string& error);
-
   std::unique_ptr<StagedFolder> folder_;
-  std::unique_ptr<tools::TemporaryFile> video_;
-  cv::VideoWriter writer_;
-  cv::Size videoSize_;
-  double defaultFps_ = 30;
+  std::unique_ptr<tools::VideoOutput> video_;
   bool window_ = false;
   bool stopRequested_ = false;
 };

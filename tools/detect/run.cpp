@@ -3,13 +3,11 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "common/atomic_file.h"
+#include "common/output_file.h"
 #include "common/cli.h"
 #include "detect/frame_detector.h"
 #include "detect/frame_json.h"
@@ -93,53 +91,24 @@ std::string ProgressLabel(const Input& input) {
   return input.path;
 }
 
-// Everything one run writes: the JSON Lines (to stdout or a staged file) and the overlays.
+// Everything one run writes: the JSON Lines (to stdout or a file) and the overlays.
 class RunOutputs {
  public:
   bool Open(const Options& options, std::string& error) {
-    if (!options.output.empty()) {
-      if (!CheckFileTarget(options.output, error)) return false;
-      file_ = std::make_unique<tools::TemporaryFile>(options.output);
-      if (!file_->Create(error)) return false;
-      stream_.open(file_->Path(), std::ios::binary | std::ios::trunc);
-      if (!stream_) {
-        error = "cannot write " + options.output;
-        return false;
-      }
-    }
-    output_ = options.output;
-    return overlay.Open(options, error);
+    return json_.Open(options.output.empty() ? "-" : options.output, error) &&
+           overlay.Open(options, error) && json_.OpenStream(error);
   }
 
   bool WriteLine(const nlohmann::ordered_json& line, std::string& error) {
-    std::ostream& out = file_ ? static_cast<std::ostream&>(stream_) : std::cout;
-    out << line.dump() << '\n';
-    if (!file_) out.flush();
-    if (!out) {
-      error = "cannot write " + (file_ ? output_ : std::string("stdout"));
-      return false;
-    }
-    return true;
+    return json_.Write(line.dump() + '\n', error);
   }
 
-  bool Commit(std::string& error) {
-    if (file_) {
-      stream_.close();
-      if (!stream_) {
-        error = "cannot write " + output_;
-        return false;
-      }
-      if (!file_->Commit(error)) return false;
-    }
-    return overlay.Commit(error);
-  }
+  bool Commit(std::string& error) { return json_.Commit(error) && overlay.Commit(error); }
 
   OverlayWriter overlay;
 
  private:
-  std::unique_ptr<tools::TemporaryFile> file_;
-  std::ofstream stream_;
-  std::string output_;
+  tools::OutputFile json_;
 };
 
 // The frames of a run, one after the other: detection, JSON line, overlay, progress, summary.

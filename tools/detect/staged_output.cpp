@@ -28,13 +28,6 @@ fs::path TopmostMissing(const fs::path& path) {
 
 }  // namespace
 
-bool CheckFileTarget(const std::string& path, std::string& error) {
-  std::error_code statusError;
-  if (!fs::is_directory(path, statusError)) return true;
-  error = Quote(path) + ": is a folder";
-  return false;
-}
-
 StagedFolder::~StagedFolder() {
   std::error_code ignored;
   if (!staging_.empty()) fs::remove_all(staging_, ignored);

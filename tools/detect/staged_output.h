@@ -10,10 +10,6 @@
 
 namespace pemko::detect {
 
-// Whether `path` can become an output file: not a folder (which a staged file could not replace
-// at the end of a run). False with `error` set otherwise.
-bool CheckFileTarget(const std::string& path, std::string& error);
-
 // A folder of files, gathered in a hidden staging folder inside it and moved in on Commit.
 class StagedFolder {
  public:

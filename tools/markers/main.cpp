@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "common/atomic_file.h"
+#include "common/output_file.h"
 #include "common/cli.h"
 #include "markers/svg_sheet.h"
 #include "render/marker_image.h"
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!pemko::tools::EnsureDirectory(dir, error)) return Fail(kTool, error);
   for (const Output& output : outputs) {
-    if (!pemko::tools::WriteFileAtomically(output.path, output.bytes, error)) {
+    if (!pemko::tools::WriteFile(output.path, output.bytes, error)) {
       return Fail(kTool, error);
     }
   }

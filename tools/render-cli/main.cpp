@@ -7,9 +7,10 @@
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/videoio.hpp>
 
 #include "common/atomic_file.h"
+#include "common/output_file.h"
+#include "common/video_output.h"
 #include "common/cli.h"
 #include "render-cli/render_options.h"
 #include "render-cli/scene_source.h"
@@ -95,25 +96,6 @@ std::string TruthText(const json& truth) {
   return text + "\n ]\n}\n";
 }
 
-// Opens the video under a temporary name; the caller commits it once every frame is in.
-bool OpenVideo(const fs::path& path, const render::Camera& camera, double fps,
-               pemko::tools::TemporaryFile& file, cv::VideoWriter& writer, std::string& error) {
-  const std::string extension = path.extension().string();
-  int fourcc = 0;
-  if (extension == ".avi") fourcc = cv::VideoWriter::fourcc('M', 'J', 'P', 'G');
-  if (extension == ".mp4") fourcc = cv::VideoWriter::fourcc('m', 'p', '4', 'v');
-  if (fourcc == 0) {
-    error = "--video wants a name ending in .avi or .mp4";
-    return false;
-  }
-  if (!file.Create(error)) return false;
-  if (!writer.open(file.Path().string(), fourcc, fps, camera.Size())) {
-    error = "cannot write a " + extension + " video (no encoder for it)";
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,11 +126,10 @@ int main(int argc, char** argv) {
 
   const fs::path dir(options.out);
   if (!pemko::tools::EnsureDirectory(dir, error)) return Fail(kTool, error);
-  std::optional<pemko::tools::TemporaryFile> videoFile;
-  cv::VideoWriter video;
+  std::optional<pemko::tools::VideoOutput> video;
   if (!options.video.empty()) {
-    videoFile.emplace(dir / options.video);
-    if (!OpenVideo(dir / options.video, camera, options.fps, *videoFile, video, error)) {
+    video.emplace();
+    if (!video->Open((dir / options.video).string(), options.fps, error)) {
       return Fail(kTool, error);
     }
   }
@@ -164,20 +145,17 @@ int main(int argc, char** argv) {
       std::vector<uchar> png;
       cv::imencode(".png", frame.image, png);
       const std::string name = FrameName(options, i);
-      if (!pemko::tools::WriteFileAtomically(dir / name, std::string(png.begin(), png.end()),
+      if (!pemko::tools::WriteFile(dir / name, std::string(png.begin(), png.end()),
                                               error)) {
         return Fail(kTool, error);
       }
       entry["image"] = name;
     }
-    if (video.isOpened()) video.write(frame.image);
+    if (video && !video->Write(frame.image, 0, error)) return Fail(kTool, error);
     truth["frames"].push_back(entry);
   }
-  if (video.isOpened()) {
-    video.release();
-    if (!videoFile->Commit(error)) return Fail(kTool, error);
-  }
-  if (!pemko::tools::WriteFileAtomically(dir / "truth.json", TruthText(truth), error)) {
+  if (video && !video->Commit(error)) return Fail(kTool, error);
+  if (!pemko::tools::WriteFile(dir / "truth.json", TruthText(truth), error)) {
     return Fail(kTool, error);
   }
   return 0;

@@ -75,7 +75,7 @@ void AddRenderOptions(CLI::App& app, RenderOptions& o) {
 
   app.add_option("--prefix", o.prefix, "File name prefix of the frames")->capture_default_str();
   app.add_flag("--no-png", o.noPng, "Write no PNG frames");
-  app.add_option("--video", o.video, "Also write a video (.avi: MJPG, .mp4: mp4v) of this name");
+  app.add_option("--video", o.video, "Also write a video of this name (.avi: MJPG; .mp4, .m4v, .mov: mp4v; .mkv: lossless FFV1)");
   app.add_option("--fps", o.fps, "Video frame rate")
       ->check(CLI::PositiveNumber)
       ->capture_default_str();

@@ -1,0 +1,165 @@
+// Where pemko-detect's output files go: devices, FIFOs and standard output are written to as
+// they stand, symbolic links are followed, regular files are replaced whole.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "detect/detect_cli_fixture.h"
+
+namespace pemko::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Target { kFifo, kSymlink, kDanglingSymlink, kCharDevice };
+enum class Option { kOutput, kOverlayVideo };
+
+std::string TargetName(Target target) {
+  switch (target) {
+    case Target::kFifo:
+      return "Fifo";
+    case Target::kSymlink:
+      return "Symlink";
+    case Target::kDanglingSymlink:
+      return "DanglingSymlink";
+    case Target::kCharDevice:
+      return "CharDevice";
+  }
+  return "";
+}
+
+// Everything a FIFO's reader receives until the writer closes it.
+std::string ReadFifo(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  std::string bytes;
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+  ::close(fd);
+  return bytes;
+}
+
+bool IsKind(const std::string& path, mode_t kind) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == kind;
+}
+
+class SpecialOutputTest : public DetectCliTest,
+                          public testing::WithParamInterface<std::tuple<Option, Target>> {};
+
+TEST_P(SpecialOutputTest, WrittenInPlaceOrThroughTheLink) {
+  const auto [option, target] = GetParam();
+  const bool video = option == Option::kOverlayVideo;
+  const std::string image = WriteImage("a.png");
+  const std::string name = work / (video ? "out.avi" : "out.jsonl");
+  const std::string linked = work / (video ? "real.avi" : "real.jsonl");
+  switch (target) {
+    case Target::kFifo:
+      ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+      break;
+    case Target::kSymlink:
+      work.WriteText(fs::path(linked).filename().string(), "old contents\n");
+      fs::create_symlink(fs::path(linked).filename(), name);
+      break;
+    case Target::kDanglingSymlink:
+      fs::create_symlink(fs::path(linked).filename(), name);
+      break;
+    case Target::kCharDevice:
+      // The null device under another name.
+      if (::mknod(name.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        GTEST_SKIP() << "cannot make a device node here (not root?)";
+      }
+      break;
+  }
+  std::future<std::string> reader;
+  if (target == Target::kFifo) reader = std::async(std::launch::async, ReadFifo, name);
+
+  std::vector<std::string> args{image, "-q", video ? "--overlay-video" : "-o", name};
+  if (video) args.insert(args.end(), {"-o", work / "frames.jsonl"});
+  const ProcessResult result = Run(args);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+
+  std::string written;
+  switch (target) {
+    case Target::kFifo:
+      EXPECT_TRUE(IsKind(name, S_IFIFO));
+      written = reader.get();
+      break;
+    case Target::kSymlink:
+    case Target::kDanglingSymlink:
+      EXPECT_TRUE(IsKind(name, S_IFLNK));
+      EXPECT_EQ(fs::read_symlink(name), fs::path(linked).filename());
+      written = ReadWholeFile(linked);
+      break;
+    case Target::kCharDevice:
+      EXPECT_TRUE(IsKind(name, S_IFCHR));
+      break;
+  }
+  if (target != Target::kCharDevice) {
+    if (video) {
+      EXPECT_EQ(written.rfind("RIFF", 0), 0u) << written.substr(0, 16);
+    } else {
+      EXPECT_EQ(JsonLines(written).size(), 2u) << written;
+    }
+  }
+  // Nothing beside the outputs: no temporary file.
+  std::vector<std::string> expected{"a.png", fs::path(name).filename().string()};
+  if (target == Target::kSymlink || target == Target::kDanglingSymlink) {
+    expected.push_back(fs::path(linked).filename().string());
+  }
+  if (video) expected.push_back("frames.jsonl");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ListTree(work.path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpecialOutputTest,
+    testing::Combine(testing::Values(Option::kOutput, Option::kOverlayVideo),
+                     testing::Values(Target::kFifo, Target::kSymlink, Target::kDanglingSymlink,
+                                     Target::kCharDevice)),
+    [](const testing::TestParamInfo<std::tuple<Option, Target>>& info) {
+      return std::string(std::get<0>(info.param) == Option::kOutput ? "Output" : "OverlayVideo") +
+             "To" + TargetName(std::get<1>(info.param));
+    });
+
+TEST_F(DetectCliTest, DashIsStandardOutput) {
+  const ProcessResult result = Run({WriteImage("a.png"), "-q", "-o", "-"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(JsonLines(result.out).size(), 2u);
+  EXPECT_EQ(ListTree(work.path()), std::vector<std::string>{"a.png"});
+}
+
+// The device takes no byte: the failure is the write's, reported as such.
+TEST_F(DetectCliTest, DeviceThatRefusesWritesFailsTheRun) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const ProcessResult result = Run({WriteImage("a.png"), "-q", "-o", "/dev/full"});
+  EXPECT_EQ(result.exitCode, 1);
+  ASSERT_EQ(result.ErrLines().size(), 1u) << result.err;
+  EXPECT_NE(result.err.find("cannot write /dev/full: No space left on device"),
+            std::string::npos)
+      << result.err;
+}
+
+TEST_F(DetectCliTest, ReplacedFileKeepsItsMode) {
+  const std::string output = work.WriteText("out.jsonl", "old\n");
+  fs::permissions(output, fs::perms::owner_read | fs::perms::owner_write |
+                              fs::perms::group_read);
+  const ProcessResult result = Run({WriteImage("a.png"), "-q", "-o", output});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(JsonLines(ReadWholeFile(output)).size(), 2u);
+  EXPECT_EQ(fs::status(output).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+}  // namespace
+}  // namespace pemko::test

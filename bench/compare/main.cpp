@@ -139,7 +139,11 @@ int Compare(const Options& options) {
   if (options.memory) {
     std::cerr << "memory\n";
     std::vector<std::string> names;
-    for (const DetectorRun& run : ComparisonDetectors(size)) names.push_back(run.name);
+    // The pose selection and the peers' pose steps add no memory worth a run of their own.
+    for (const DetectorRun& run : ComparisonDetectors(size))
+      if (run.name.find("upright jitter") == std::string::npos &&
+          run.name.find(" + pose") == std::string::npos)
+        names.push_back(run.name);
     names.push_back(FloorRun(size, MarkerKind::Pemko).name);
     const std::string extra =
         options.backgrounds.empty() ? "" : "--backgrounds '" + options.backgrounds + "'";

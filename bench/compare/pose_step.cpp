@@ -85,10 +85,12 @@ std::vector<PemkoCorners> PemkoMarkers(const RenderedScenario& frames, cv::Size 
   return found;
 }
 
-PoseStepTiming PemkoPoseStep(const std::string& name, const std::vector<PemkoCorners>& markers,
-                             const PemkoCamera& camera, int rounds) {
+PoseStepTiming PemkoPoseStep(const std::vector<PemkoCorners>& markers, const PemkoCamera& camera,
+                             PoseSelection selection, int rounds) {
+  const std::string name = std::string("pemko: marker construction, ") +
+                           (selection == POSE_BEST_FIT ? "best fit" : "upright jitter");
   return TimeEach<PemkoCorners>(name, markers, rounds, [&](const PemkoCorners& m) {
-    const Marker marker(m.id, m.corners.data(), &camera.matrix, &camera.distortion);
+    const Marker marker(m.id, m.corners.data(), &camera.matrix, &camera.distortion, selection);
   });
 }
 
@@ -166,7 +168,8 @@ std::vector<PoseStepTiming> MeasurePoseSteps(const std::map<MarkerKind, Rendered
                                              cv::Size size, int rounds) {
   const PemkoCamera camera(size);
   const std::vector<PemkoCorners> pemko = PemkoMarkers(frames.at(MarkerKind::Pemko), size);
-  return {PemkoPoseStep("pemko: marker construction", pemko, camera, rounds),
+  return {PemkoPoseStep(pemko, camera, POSE_BEST_FIT, rounds),
+          PemkoPoseStep(pemko, camera, POSE_UPRIGHT_JITTER, rounds),
           ArucoPoseStep(ArucoMarkers(frames.at(MarkerKind::Aruco)), camera.Matx(), rounds),
           AprilTagPoseStep(frames.at(MarkerKind::AprilTag), camera.Matx(), rounds)};
 }

@@ -222,15 +222,15 @@ class Quad {
 // poses that explain its corners almost equally well, mirrored about the line of sight.
 enum PoseSelection : std::int32_t {
   // Solve both poses, polish each on the corners, keep the one that fits them better; when the
-  // two fit equally well (within 0.1 px RMS), the one whose z axis points up the image. Every
+  // two fit equally well (within 0.02 px RMS), the one whose z axis points up the image. Every
   // pose reprojects onto its corners; tracking also switches to the other pose when that fits
   // the new corners clearly better. The default.
   POSE_BEST_FIT = 0,
   // The earlier rule, for callers that rely on it: one solve; if its z axis does not point up the
   // image, up to 49 solves from corners jittered by 2 px (from the process-wide random source)
   // until one does, else the first solve. The kept pose may fit its corners by several pixels
-  // worse than the other one, and is mirrored for about a third of the markers leaning forward,
-  // sideways or facing the camera.
+  // worse than the other one; on rendered frames it was mirrored for a fifth to a half of the
+  // markers leaning forward, sideways or facing the camera.
   POSE_UPRIGHT_JITTER = 1,
 };
 
@@ -249,9 +249,9 @@ class Marker {
   // RMS distance in pixels between the corners and the model corners projected with the pose.
   double reprojectionError;
   // The other planar pose of the square and its RMS error, from the same corners; NaN when the
-  // pose was chosen by POSE_UPRIGHT_JITTER, which does not solve it. When the two errors are
-  // close (say within 0.1 px on a marker of a few dozen pixels), the view is ambiguous and either
-  // pose may be the true one.
+  // pose was chosen by POSE_UPRIGHT_JITTER, which does not solve it. When the two errors differ
+  // by less than the corners' own error (a few tenths of a pixel on markers under 60 px), the
+  // view is ambiguous and either pose may be the true one.
   float alternativeRotation[3];     // Rodrigues vector, model to camera
   float alternativeTranslation[3];  // model units, camera frame
   double alternativeReprojectionError;
@@ -275,7 +275,7 @@ class Marker {
   // Offers a quad of the next frame: below keepThreshold the marker is kept as it is, below
   // updateThreshold it takes the quad's corners and re-solves its pose starting from the previous
   // one; true if it accepted. With POSE_BEST_FIT (this signature) the marker takes the other
-  // planar pose instead when that fits the new corners clearly better (by more than 0.1 px RMS),
+  // planar pose instead when that fits the new corners clearly better (by more than 0.2 px RMS),
   // so that a marker that turned through face-on does not stay mirrored.
   PEMKO_API bool TryUpdateState(const Quad& quad, double keepThreshold, double updateThreshold,
                                 const CvMat* cameraMatrix, const CvMat* distortionCoeffs);
@@ -342,6 +342,18 @@ class Detector {
   // detector not ready; Quad's thresholds and the marker list stay as they were.
   PEMKO_API void SetResolutionAndFOV(int width, int height, double fov, double minQuadArea,
                                      double minQuadEdgeLength);
+  // Re-targets the detector to a frame size with thresholds in pixels that hold as given, at
+  // any size (the quad thresholds raised to the floors above), and drops the markers of the last
+  // call. The class-wide quad limits are written only where they differ from the values given,
+  // so that detectors which agree on them can re-target on threads of their own. Sizes and
+  // focal factors are refused as by SetResolutionAndFOV, and so are non-finite thresholds.
+  PEMKO_API void SetResolutionAndLimits(int width, int height, double fov, double minQuadArea,
+                                        double minQuadEdgeLength, double maxSegmentDeviation,
+                                        double shortSegmentLength);
+  // The camera model poses are solved with: 3 x 3 intrinsics and 1 x 4 distortion, CV_32FC1,
+  // owned by the detector.
+  PEMKO_API const CvMat* GetCameraMatrix() const;
+  PEMKO_API const CvMat* GetDistortionCoeffs() const;
   PEMKO_API void GetOpenGlProjectionMtx(double* const m, float zNear, float zFar) const;
   // Binarisation in bands of rows on OpenCV's thread pool (cv::parallel_for_, up to
   // cv::getNumThreads() threads, which OpenCV starts on first use and keeps) instead of on the

@@ -46,6 +46,32 @@ void Detector::SetResolutionAndFOV(int width, int height, double fov, double min
   CreateWorkingImages(width, height);
 }
 
+void Detector::SetResolutionAndLimits(int width, int height, double fov, double minQuadArea,
+                                      double minQuadEdgeLength, double maxSegmentDeviation,
+                                      double shortSegmentLength) {
+  markers.clear();
+  if (!detail::IsAcceptedFrame(width, height, fov) || !std::isfinite(minQuadArea) ||
+      !std::isfinite(minQuadEdgeLength) || !std::isfinite(maxSegmentDeviation) ||
+      !std::isfinite(shortSegmentLength)) {
+    ForgetResolution();
+    return;
+  }
+  this->maxSegmentDeviation = maxSegmentDeviation;
+  this->shortSegmentLength = shortSegmentLength;
+  const double area = std::max(minQuadArea, MinQuadAreaFloor);
+  const double edge = std::max(minQuadEdgeLength, MinQuadEdgeLengthFloor);
+  // A write of the value already there would still race with other detectors reading it.
+  if (Quad::minQuadArea != area) Quad::minQuadArea = area;
+  if (Quad::minQuadEdgeLength != edge) Quad::minQuadEdgeLength = edge;
+  imageSize = cvPoint(width, height);
+  SetCameraMatrix(width, height, fov);
+  CreateWorkingImages(width, height);
+}
+
+const CvMat* Detector::GetCameraMatrix() const { return &cameraMatrix; }
+
+const CvMat* Detector::GetDistortionCoeffs() const { return &distortionCoeffs; }
+
 // Column-major, m[4 * column + row]. The depth entries m[10] and m[14] are the negatives of
 // glFrustum's: the near plane maps to normalised depth +1 and the far plane to -1.
 void Detector::GetOpenGlProjectionMtx(double* const m, float zNear, float zFar) const {

@@ -55,8 +55,8 @@ constexpr PoseBounds kGoal{0.005, 0.25};
 // 0.26 degrees (of 1564 markers, one facing marker wrong).
 constexpr PoseBounds kApproxBlurred{0.005, 0.3};
 // The segment path's corners are worse (0.69 against 0.63 px RMS): median 0.27 degrees clean,
-// 0.41 blurred, and 2 to 6 of 263 facing markers (0.8-2.3 %, over photographs or clutter)
-// mirrored, 15-20 degrees off.
+// 0.41 blurred, and 1 to 4 of 263 facing markers (0.4-1.5 %, over photographs or clutter)
+// mirrored, about 20 degrees off.
 constexpr PoseBounds kSegments{0.03, 0.3};
 constexpr PoseBounds kSegmentsBlurred{0.03, 0.45};
 
@@ -238,8 +238,9 @@ void ExpectPosesWithinBounds(const Outcomes& outcomes, const PoseBounds& bounds)
     const Figures f = Summarise(outcomes, [bucket](const MarkerOutcome& m) {
       return InBucket(m, bucket);
     });
-    if (f.found >= kMinMarkersForShare)
+    if (f.found >= kMinMarkersForShare) {
       EXPECT_LE(f.wrongPoses, std::floor(bounds.wrongShare * f.found));
+    }
   }
 }
 

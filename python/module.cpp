@@ -218,11 +218,15 @@ PYBIND11_MODULE(pemko, m) {
   pemko::python::BindDetector(m);
   m.def(
       "marker_image",
-      [](int id, int side) {
-        const cv::Mat picture = pemko::markerImage(id, side);
-        if (picture.empty()) throw py::value_error("pemko: marker ids are 0 to 7 and sides at least 13 pixels");
+      [](int id, int side, int margin) {
+        const cv::Mat picture = pemko::markerImage(id, side, margin);
+        if (picture.empty()) {
+          throw py::value_error("pemko: marker ids are 0 to 7, margins 0 cells or more, and sides "
+                                "from one pixel a cell (9 + 2 x margin cells) to 32768 pixels");
+        }
         return pemko::python::ArrayFrom(picture);
       },
-      py::arg("id"), py::arg("side"),
-      "The printable picture of a marker: side x side uint8, white margin included.");
+      py::arg("id"), py::arg("side"), py::arg("margin") = 2,
+      "The printable picture of a marker: side x side uint8, a white margin of `margin` cells "
+      "around the 9 x 9 cells of the black square.");
 }

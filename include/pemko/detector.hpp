@@ -130,10 +130,11 @@ class MarkerDetector {
 };
 
 // The printable picture of marker `id` (0..7): a sidePixels x sidePixels 8-bit grey image, the
-// 9 x 9 cells of the black square inside a white margin of two cells (13 cells across). Cell
-// edges that fall between pixels are anti-aliased by area. Empty for an unknown id or a side
-// under 13 pixels.
-PEMKO_API cv::Mat markerImage(int id, int sidePixels);
+// 9 x 9 cells of the black square inside a white margin of `marginCells` cells (13 cells across
+// with the default 2). Crisp when the side is a whole number of cells; otherwise cell edges that
+// fall between pixels take the grey of the area they cover. Empty for an unknown id, a negative
+// margin, or a side under one pixel a cell or over 32768.
+PEMKO_API cv::Mat markerImage(int id, int sidePixels, int marginCells = 2);
 
 }  // namespace pemko
 

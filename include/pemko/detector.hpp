@@ -74,6 +74,11 @@ struct Options {
   // Binarise in bands of rows on OpenCV's thread pool instead of on the caller's thread; the
   // results are the same. Off: the detector starts no thread.
   bool parallelBinarisation = false;
+  // With POSE_BEST_FIT, markers whose pose reprojects onto their corners worse (RMS) than this
+  // fraction of their mean edge are dropped: no square at any pose makes such a quad, which is a
+  // pattern of the scene that happens to read as a code. True markers of 20-40 pixels, tilted
+  // up to 50 degrees, blurred and noisy, stay under 0.04. 0 keeps every marker.
+  double maxRelativeReprojectionError = 0.05;
   // Smallest side in pixels of a marker's black square on the image, whatever the frame size.
   // Quads with a shorter edge, or enclosing less than its square, are not decoded.
   double minMarkerSide = 10.0;

@@ -25,9 +25,17 @@
 // * Errors: nothing here throws an exception of its own. Rejected candidates are dropped
 //   silently; OpenCV's own errors and allocation failures reach the caller, except through the
 //   plain entry points init and process, which never let anything escape.
-// * Threads: nothing is locked. Calls on one detector must not overlap, and detection calls on
-//   different detectors must not overlap either (they share a random source and the two quad
-//   thresholds).
+// * Threads: the library starts no thread of its own. A detection call runs wholly on the
+//   thread that makes it, unless Detector::SetParallelBinarisation hands its threshold to
+//   OpenCV's thread pool. Calls on one detector must not overlap. Different detectors may detect
+//   on different threads at once and find exactly what they would one after the other: each has
+//   its own images, storage and scratch memory, and the process-wide random source of the
+//   upright-jitter pose rule is locked (under that rule the draws a retry gets then depend on
+//   which thread comes first). What detectors still share are the two class-wide Quad
+//   thresholds, which each detection call reads once when it starts: a sized constructor or
+//   SetResolutionAndFOV writes them, and running one while another detector detects changes the
+//   thresholds of that detector's next calls (and races with a call that is starting). The
+//   plain entry points init and process share one detector and must not be called concurrently.
 #ifndef PEMKO_H
 #define PEMKO_H
 
@@ -222,15 +230,15 @@ class Quad {
 // poses that explain its corners almost equally well, mirrored about the line of sight.
 enum PoseSelection : std::int32_t {
   // Solve both poses, polish each on the corners, keep the one that fits them better; when the
-  // two fit equally well (within 0.1 px RMS), the one whose z axis points up the image. Every
+  // two fit equally well (within 0.02 px RMS), the one whose z axis points up the image. Every
   // pose reprojects onto its corners; tracking also switches to the other pose when that fits
   // the new corners clearly better. The default.
   POSE_BEST_FIT = 0,
   // The earlier rule, for callers that rely on it: one solve; if its z axis does not point up the
   // image, up to 49 solves from corners jittered by 2 px (from the process-wide random source)
   // until one does, else the first solve. The kept pose may fit its corners by several pixels
-  // worse than the other one, and is mirrored for about a third of the markers leaning forward,
-  // sideways or facing the camera.
+  // worse than the other one; on rendered frames it was mirrored for a fifth to a half of the
+  // markers leaning forward, sideways or facing the camera.
   POSE_UPRIGHT_JITTER = 1,
 };
 
@@ -249,9 +257,9 @@ class Marker {
   // RMS distance in pixels between the corners and the model corners projected with the pose.
   double reprojectionError;
   // The other planar pose of the square and its RMS error, from the same corners; NaN when the
-  // pose was chosen by POSE_UPRIGHT_JITTER, which does not solve it. When the two errors are
-  // close (say within 0.1 px on a marker of a few dozen pixels), the view is ambiguous and either
-  // pose may be the true one.
+  // pose was chosen by POSE_UPRIGHT_JITTER, which does not solve it. When the two errors differ
+  // by less than the corners' own error (a few tenths of a pixel on markers under 60 px), the
+  // view is ambiguous and either pose may be the true one.
   float alternativeRotation[3];     // Rodrigues vector, model to camera
   float alternativeTranslation[3];  // model units, camera frame
   double alternativeReprojectionError;
@@ -275,7 +283,7 @@ class Marker {
   // Offers a quad of the next frame: below keepThreshold the marker is kept as it is, below
   // updateThreshold it takes the quad's corners and re-solves its pose starting from the previous
   // one; true if it accepted. With POSE_BEST_FIT (this signature) the marker takes the other
-  // planar pose instead when that fits the new corners clearly better (by more than 0.1 px RMS),
+  // planar pose instead when that fits the new corners clearly better (by more than 0.2 px RMS),
   // so that a marker that turned through face-on does not stay mirrored.
   PEMKO_API bool TryUpdateState(const Quad& quad, double keepThreshold, double updateThreshold,
                                 const CvMat* cameraMatrix, const CvMat* distortionCoeffs);

@@ -27,7 +27,8 @@
 //   plain entry points init and process, which never let anything escape.
 // * Threads: the library starts no thread of its own. A detection call runs wholly on the
 //   thread that makes it, unless Detector::SetParallelBinarisation hands its threshold to
-//   OpenCV's thread pool. Calls on one detector must not overlap. Different detectors may detect
+//   OpenCV's thread pool; while OpenCV is called on several threads at once (detectors on
+//   threads of their own, or the caller's own OpenCV work), OpenCV may still start that pool. Calls on one detector must not overlap. Different detectors may detect
 //   on different threads at once and find exactly what they would one after the other: each has
 //   its own images, storage and scratch memory, and the process-wide random source of the
 //   upright-jitter pose rule is locked (under that rule the draws a retry gets then depend on

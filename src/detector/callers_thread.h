@@ -4,20 +4,22 @@
 // a loop over a single index on its caller, and a parallel_for_ nested in another one serially:
 // inside such a single-index loop every frame-sized loop stays on this thread.
 //
-// OpenCV marks the nesting process-wide, and the outermost loop clears the mark when it ends. The
-// library's own uses take turns, so that one detector ending its turn cannot clear the mark under
-// another; a parallel loop that the host runs on another thread at the same time can still end
-// the mark early and let a loop of ours reach the pool.
+// OpenCV marks the nesting process-wide, and any parallel_for_ that ends on another thread
+// clears the mark. A caller that detects on one thread at a time never starts the pool; with
+// OpenCV called on several threads at once (detectors on threads of their own, or the host's
+// own OpenCV work), a frame-sized loop can still reach it now and then.
 #ifndef PEMKO_DETECTOR_CALLERS_THREAD_H
 #define PEMKO_DETECTOR_CALLERS_THREAD_H
 
-#include <functional>
+#include <opencv2/core/utility.hpp>
 
 namespace pemko::detail {
 
-// Runs `work` once, on this thread, with the OpenCV loops inside it run serially. Keep `work`
-// short: detectors on other threads wait for their turn meanwhile.
-void OnCallersThread(const std::function<void()>& work);
+// Runs `work` once, on this thread, with the OpenCV loops inside it run serially.
+template <typename Work>
+void OnCallersThread(const Work& work) {
+  cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range&) { work(); });
+}
 
 }  // namespace pemko::detail
 

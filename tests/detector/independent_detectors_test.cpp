@@ -5,8 +5,6 @@
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
 
-#include <filesystem>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
@@ -68,12 +66,6 @@ const Mode kModes[] = {{"Approximation", false, false},
                        {"Segments", true, false},
                        {"TrackApproximation", false, true},
                        {"TrackSegments", true, true}};
-
-// The threads of this process, one folder each under /proc/self/task.
-std::size_t ThreadCount() {
-  const std::filesystem::directory_iterator tasks("/proc/self/task");
-  return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
-}
 
 // The renderer's OpenCV calls on the calling thread alone, so that OpenCV's pool, whose own
 // synchronisation the thread sanitizer cannot see, never starts in this process.
@@ -139,16 +131,10 @@ std::pair<Results, Results> DetectAtOnce(const render::Camera& camera,
   Configure(b, camera);
   a.SetPoseSelection(selection);
   b.SetPoseSelection(selection);
-  // The first thread a process starts may bring a helper of the runtime along (the thread
-  // sanitizer's), which is not counted against the detectors.
-  std::thread([] {}).join();
-  const std::size_t threads = ThreadCount();
   std::pair<Results, Results> results;
   std::thread other([&] { results.second = DetectAll(b, second, mode); });
   results.first = DetectAll(a, first, mode);
   other.join();
-  // Neither detector left a thread of OpenCV's behind.
-  EXPECT_EQ(ThreadCount(), threads);
   return results;
 }
 

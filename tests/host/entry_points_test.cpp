@@ -65,6 +65,37 @@ TEST(EntryPointsThreadsTest, InitAndProcessStartNoThread) {
   EXPECT_EQ(ThreadCount(), before);
 }
 
+// dlclose unloads the library: nothing of it stays mapped, and each new load starts from a fresh
+// global detector, which writes zeros until init although the unloaded one had been configured
+// and had found the marker.
+TEST(PluginLifecycleTest, UnloadRemovesTheLibraryAndAReloadStartsFresh) {
+  const render::Camera camera{640, 480, 0.86};
+  render::Scene scene;
+  render::PoseLayout layout;
+  layout.centre = {320, 200};
+  layout.side = 150;
+  layout.tiltBack = 25;
+  scene.markers.push_back({5, render::MakePose(camera, layout), {}});
+  const HostFrameBuffer frame = HostFrameBuffer::FromImage(
+      render::RenderFrame(camera, render::MakeBackground(camera.Size(), {}), scene).image);
+
+  ASSERT_FALSE(IsPluginLoaded());
+  for (int load = 0; load < 3; ++load) {
+    SCOPED_TRACE("load " + std::to_string(load));
+    {
+      FreshPlugin plugin;
+      ASSERT_TRUE(plugin.Load());
+      EXPECT_TRUE(IsPluginLoaded());
+      EXPECT_TRUE(IsAllZero(plugin.Process(frame)));
+      plugin.Init(camera.width, camera.height);
+      const auto markers = host::ReadMarkerRecords(plugin.Process(frame));
+      ASSERT_EQ(markers.size(), 1u);
+      EXPECT_EQ(markers[0].id, 5);
+    }
+    EXPECT_FALSE(IsPluginLoaded());
+  }
+}
+
 TEST_F(EntryPointsTest, ProcessBeforeAnyInitWritesZeros) {
   const auto frame = NoiseFrame(64, 48);
   EXPECT_TRUE(IsAllZero(plugin.Process(frame)));
@@ -241,10 +272,9 @@ TEST_F(EntryPointsTest, UpperBytesOfTheHostValuesAreIgnored) {
   const render::Frame frame = OneMarker(camera, 6);
   plugin.Init(camera.width, camera.height);
   const auto plain = plugin.Process(HostFrameBuffer::FromImage(frame.image));
-  FreshPlugin other;
-  ASSERT_TRUE(other.Load());
-  other.Init(camera.width, camera.height);
-  const auto noisy = other.Process(HostFrameBuffer::FromImage(frame.image, 0x5A5A5A00u));
+  ASSERT_TRUE(plugin.Reload());
+  plugin.Init(camera.width, camera.height);
+  const auto noisy = plugin.Process(HostFrameBuffer::FromImage(frame.image, 0x5A5A5A00u));
   EXPECT_FALSE(IsAllZero(plain));
   EXPECT_EQ(noisy, plain);
 }
@@ -282,17 +312,15 @@ TEST_F(EntryPointsTest, SecondInitWithTheSameSizeChangesNothing) {
   ASSERT_FALSE(IsAllZero(plugin.Process(first)));
   const auto tracked = plugin.Process(moved);
 
-  FreshPlugin decodedAfresh;
-  ASSERT_TRUE(decodedAfresh.Load());
-  decodedAfresh.Init(camera.width, camera.height);
-  ASSERT_NE(decodedAfresh.Process(moved), tracked) << "the test cannot tell tracking from decoding";
+  ASSERT_TRUE(plugin.Reload());
+  plugin.Init(camera.width, camera.height);
+  ASSERT_NE(plugin.Process(moved), tracked) << "the test cannot tell tracking from decoding";
 
-  FreshPlugin initTwice;
-  ASSERT_TRUE(initTwice.Load());
-  initTwice.Init(camera.width, camera.height);
-  initTwice.Process(first);
-  initTwice.Init(camera.width, camera.height);
-  EXPECT_EQ(initTwice.Process(moved), tracked);
+  ASSERT_TRUE(plugin.Reload());
+  plugin.Init(camera.width, camera.height);
+  plugin.Process(first);
+  plugin.Init(camera.width, camera.height);
+  EXPECT_EQ(plugin.Process(moved), tracked);
 }
 
 TEST_F(EntryPointsTest, InitWithAnotherSizeReconfiguresTheDetector) {

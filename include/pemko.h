@@ -363,7 +363,18 @@ class Detector {
   // owned by the detector.
   PEMKO_API const CvMat* GetCameraMatrix() const;
   PEMKO_API const CvMat* GetDistortionCoeffs() const;
+  // OpenGL projection matrices (column-major) of the camera model, for model-view matrices from
+  // Marker::GetOpenGlMatrix(m, true) and a viewport of the frame's size; zNear and zFar in model
+  // units. This one, kept as it always was, has two quirks a host must know:
+  //  * its principal point sits half a pixel off the pixel centre: everything it draws lands
+  //    0.5 px left of and 0.5 px above the detected corners;
+  //  * it maps the near plane to normalised depth +1 and the far plane to -1, the reverse of
+  //    glFrustum: draw with glDepthFunc(GL_GREATER) and glClearDepth(0).
   PEMKO_API void GetOpenGlProjectionMtx(double* const m, float zNear, float zFar) const;
+  // The projection to use in new code: the principal point on the pixel centre, so that a marker
+  // square drawn with it covers the detected corners, and glFrustum's depth range (near -1,
+  // far +1: glDepthFunc(GL_LESS), glClearDepth(1), OpenGL's defaults).
+  PEMKO_API void GetPixelCentredProjection(double* m, float zNear, float zFar) const;
   // Binarisation in bands of rows on OpenCV's thread pool (cv::parallel_for_, up to
   // cv::getNumThreads() threads, which OpenCV starts on first use and keeps) instead of on the
   // caller's thread. Off by default: detection then runs wholly on the caller's thread and the

@@ -120,7 +120,8 @@ struct Row {
   MarkerFilter filter;
 };
 
-// A row per tilt kind, and one for each bucket that leans several ways, and one for all.
+// A row per tilt kind, one for each bucket that leans several ways, one for each way over all
+// its tilts, and one for all.
 std::vector<Row> Rows() {
   std::vector<Row> rows;
   for (int bucket = 0; bucket < kTiltBucketCount; ++bucket) {
@@ -138,6 +139,10 @@ std::vector<Row> Rows() {
       std::snprintf(name, sizeof(name), "%2.0f° all", kTiltBuckets[bucket]);
       rows.push_back({name, [bucket](const MarkerOutcome& m) { return m.kind.bucket == bucket; }});
     }
+  }
+  for (TiltDirection d : {TiltDirection::Back, TiltDirection::Forward, TiltDirection::Sideways}) {
+    rows.push_back({"5-45° " + DirectionName(d),
+                    [d](const MarkerOutcome& m) { return m.kind.direction == d; }});
   }
   rows.push_back({"all", [](const MarkerOutcome&) { return true; }});
   return rows;

@@ -206,6 +206,12 @@ class Quad {
   PEMKO_API bool IsBetterThan(const Quad& other) const;
   // Refits each edge to its contour points and moves the corners to the lines' intersections.
   PEMKO_API void RefineEdges();
+  // Sub-pixel corners from the grey frame (8-bit, one channel, the frame the quad was found in):
+  // each edge refitted to the midpoints of the black-to-white transition across it, where the
+  // contour backs it, leaving out stretches whose grey levels or transition stray from the
+  // rest; the corners move to the intersections of the new lines. An edge with too few good
+  // samples keeps its line. Writes only the corners' points; the quality stays as it was.
+  PEMKO_API void RefineCornersOnImage(const CvMat* grayImage);
   // Corner labels and the outline, coloured by category.
   PEMKO_API void DrawQuad(void* image);
 
@@ -363,13 +369,29 @@ class Detector {
   // owned by the detector.
   PEMKO_API const CvMat* GetCameraMatrix() const;
   PEMKO_API const CvMat* GetDistortionCoeffs() const;
+  // OpenGL projection matrices (column-major) of the camera model, for model-view matrices from
+  // Marker::GetOpenGlMatrix(m, true) and a viewport of the frame's size; zNear and zFar in model
+  // units. This one, kept as it always was, has two quirks a host must know:
+  //  * its principal point sits half a pixel off the pixel centre: everything it draws lands
+  //    0.5 px left of and 0.5 px above the detected corners;
+  //  * it maps the near plane to normalised depth +1 and the far plane to -1, the reverse of
+  //    glFrustum: draw with glDepthFunc(GL_GREATER) and glClearDepth(0).
   PEMKO_API void GetOpenGlProjectionMtx(double* const m, float zNear, float zFar) const;
+  // The projection to use in new code: the principal point on the pixel centre, so that a marker
+  // square drawn with it covers the detected corners, and glFrustum's depth range (near -1,
+  // far +1: glDepthFunc(GL_LESS), glClearDepth(1), OpenGL's defaults).
+  PEMKO_API void GetPixelCentredProjection(double* m, float zNear, float zFar) const;
   // Binarisation in bands of rows on OpenCV's thread pool (cv::parallel_for_, up to
   // cv::getNumThreads() threads, which OpenCV starts on first use and keeps) instead of on the
   // caller's thread. Off by default: detection then runs wholly on the caller's thread and the
   // library starts no thread. The binary image, and so every result, is the same either way.
   PEMKO_API void SetParallelBinarisation(bool enabled);
   PEMKO_API bool GetParallelBinarisation() const;
+  // Off by default. When on, the corners of every marker found by decoding or moved by tracking
+  // are refined to sub-pixel accuracy on the grey frame (Quad::RefineCornersOnImage) before its
+  // pose is solved; codes are still read under the contour's corners.
+  PEMKO_API void SetCornerRefinement(bool refine);
+  PEMKO_API bool GetCornerRefinement() const;
   PEMKO_API unsigned int GetCountOfMarkersFound() const;
   PEMKO_API const Marker& GetMarker(unsigned int i) const;  // unchecked
   PEMKO_API const std::vector<Marker>* GetAllMarkers() const;
@@ -418,6 +440,7 @@ class Detector {
   PoseSelection poseSelection;
   // Every scratch buffer of the pipeline, grown once and reused from call to call.
   std::unique_ptr<detail::Workspace> workspace;
+  bool cornerRefinement;
 };
 
 }  // namespace pemko

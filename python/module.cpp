@@ -68,7 +68,9 @@ std::string Repr(const Detection& d) {
 std::unique_ptr<MarkerDetector> MakeDetector(QuadPath path, bool tracking, double keepThreshold,
                                              double updateThreshold, double focalLengthInWidths,
                                              double markerSide, PoseSelection poseSelection,
-                                             bool parallelBinarisation, double minMarkerSide) {
+                                             bool parallelBinarisation,
+                                             double maxRelativeReprojectionError,
+                                             double minMarkerSide) {
   Options options;
   options.path = path;
   options.tracking = tracking;
@@ -78,6 +80,7 @@ std::unique_ptr<MarkerDetector> MakeDetector(QuadPath path, bool tracking, doubl
   options.markerSide = markerSide;
   options.poseSelection = poseSelection;
   options.parallelBinarisation = parallelBinarisation;
+  options.maxRelativeReprojectionError = maxRelativeReprojectionError;
   options.minMarkerSide = minMarkerSide;
   return std::make_unique<MarkerDetector>(options);
 }
@@ -165,6 +168,7 @@ void BindDetector(py::module_& m) {
            py::arg("marker_side") = defaults.markerSide,
            py::arg("pose_selection") = defaults.poseSelection,
            py::arg("parallel_binarisation") = defaults.parallelBinarisation,
+           py::arg("max_relative_reprojection_error") = defaults.maxRelativeReprojectionError,
            py::arg("min_marker_side") = defaults.minMarkerSide)
       .def("detect", &Detect, py::arg("frame"),
            "The markers of an H x W, H x W x 3 (BGR) or H x W x 4 (BGRA) uint8 frame.")
@@ -197,6 +201,10 @@ void BindDetector(py::module_& m) {
                              [](const MarkerDetector& d) { return d.options().poseSelection; })
       .def_property_readonly("parallel_binarisation",
                              [](const MarkerDetector& d) { return d.options().parallelBinarisation; })
+      .def_property_readonly("max_relative_reprojection_error",
+                             [](const MarkerDetector& d) {
+                               return d.options().maxRelativeReprojectionError;
+                             })
       .def_property_readonly("min_marker_side",
                              [](const MarkerDetector& d) { return d.options().minMarkerSide; });
 }
@@ -218,11 +226,15 @@ PYBIND11_MODULE(pemko, m) {
   pemko::python::BindDetector(m);
   m.def(
       "marker_image",
-      [](int id, int side) {
-        const cv::Mat picture = pemko::markerImage(id, side);
-        if (picture.empty()) throw py::value_error("pemko: marker ids are 0 to 7 and sides at least 13 pixels");
+      [](int id, int side, int margin) {
+        const cv::Mat picture = pemko::markerImage(id, side, margin);
+        if (picture.empty()) {
+          throw py::value_error("pemko: marker ids are 0 to 7, margins 0 cells or more, and sides "
+                                "from one pixel a cell (9 + 2 x margin cells) to 32768 pixels");
+        }
         return pemko::python::ArrayFrom(picture);
       },
-      py::arg("id"), py::arg("side"),
-      "The printable picture of a marker: side x side uint8, white margin included.");
+      py::arg("id"), py::arg("side"), py::arg("margin") = 2,
+      "The printable picture of a marker: side x side uint8, a white margin of `margin` cells "
+      "around the 9 x 9 cells of the black square.");
 }

@@ -74,6 +74,11 @@ struct Options {
   // Binarise in bands of rows on OpenCV's thread pool instead of on the caller's thread; the
   // results are the same. Off: the detector starts no thread.
   bool parallelBinarisation = false;
+  // With POSE_BEST_FIT, markers whose pose reprojects onto their corners worse (RMS) than this
+  // fraction of their mean edge are dropped: no square at any pose makes such a quad, which is a
+  // pattern of the scene that happens to read as a code. True markers of 20-40 pixels, tilted
+  // up to 50 degrees, blurred and noisy, stay under 0.04. 0 keeps every marker.
+  double maxRelativeReprojectionError = 0.05;
   // Smallest side in pixels of a marker's black square on the image, whatever the frame size.
   // Quads with a shorter edge, or enclosing less than its square, are not decoded.
   double minMarkerSide = 10.0;
@@ -130,10 +135,11 @@ class MarkerDetector {
 };
 
 // The printable picture of marker `id` (0..7): a sidePixels x sidePixels 8-bit grey image, the
-// 9 x 9 cells of the black square inside a white margin of two cells (13 cells across). Cell
-// edges that fall between pixels are anti-aliased by area. Empty for an unknown id or a side
-// under 13 pixels.
-PEMKO_API cv::Mat markerImage(int id, int sidePixels);
+// 9 x 9 cells of the black square inside a white margin of `marginCells` cells (13 cells across
+// with the default 2). Crisp when the side is a whole number of cells; otherwise cell edges that
+// fall between pixels take the grey of the area they cover. Empty for an unknown id, a negative
+// margin, or a side under one pixel a cell or over 32768.
+PEMKO_API cv::Mat markerImage(int id, int sidePixels, int marginCells = 2);
 
 }  // namespace pemko
 

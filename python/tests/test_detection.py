@@ -202,10 +202,17 @@ def test_marker_image_is_read_back_as_its_id(marker_id):
     assert [d.id for d in pemko.MarkerDetector().detect(frame)] == [marker_id]
 
 
-@pytest.mark.parametrize("marker_id, side", [(-1, 100), (8, 100), (0, 12)])
-def test_marker_image_refuses_bad_ids_and_sides(marker_id, side):
+@pytest.mark.parametrize("marker_id, side, margin", [(-1, 100, 2), (8, 100, 2), (0, 12, 2),
+                                                     (0, 8, 0), (0, 40000, 2), (0, 100, -1)])
+def test_marker_image_refuses_bad_ids_sides_and_margins(marker_id, side, margin):
     with pytest.raises(ValueError):
-        pemko.marker_image(marker_id, side)
+        pemko.marker_image(marker_id, side, margin)
+
+
+def test_marker_image_without_margin_is_the_black_square():
+    picture = pemko.marker_image(2, 90, margin=0)
+    assert picture.shape == (90, 90)
+    assert (picture[:20] == 0).all() and (picture[:, -20:] == 0).all()
 
 
 def test_detections_made_in_python_can_be_drawn(frame):

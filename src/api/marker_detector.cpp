@@ -31,8 +31,18 @@ void CheckOptions(const Options& o) {
   CV_Check(o.markerSide, std::isfinite(o.markerSide) && o.markerSide >= 0,
            "pemko: markerSide must be 0 or positive");
   CV_Check(o.minMarkerSide, std::isfinite(o.minMarkerSide), "pemko: minMarkerSide must be finite");
+  CV_Check(o.maxRelativeReprojectionError, std::isfinite(o.maxRelativeReprojectionError),
+           "pemko: maxRelativeReprojectionError must be finite");
   CV_Check(o.keepThreshold, std::isfinite(o.keepThreshold) && std::isfinite(o.updateThreshold),
            "pemko: the tracking thresholds must be finite");
+}
+
+double MeanEdge(const Detection& detection) {
+  double sum = 0;
+  for (int k = 0; k < 4; ++k) {
+    sum += cv::norm(detection.corners[(k + 1) % 4] - detection.corners[k]);
+  }
+  return sum / 4;
 }
 
 }  // namespace
@@ -61,7 +71,8 @@ class MarkerDetector::Impl {
     }
     std::vector<Detection> detections;
     for (const Marker& marker : *detector_.GetAllMarkers()) {
-      detections.push_back(detail::DetectionFromMarker(marker, UnitsPerModelUnit()));
+      const Detection detection = detail::DetectionFromMarker(marker, UnitsPerModelUnit());
+      if (FitsASquare(detection)) detections.push_back(detection);
     }
     return detections;
   }
@@ -106,6 +117,12 @@ class MarkerDetector::Impl {
                                      MinQuadArea(options_.minMarkerSide), options_.minMarkerSide,
                                      kMaxSegmentDeviation, kShortSegmentLength);
     size_ = size;
+  }
+
+  bool FitsASquare(const Detection& detection) const {
+    const double limit = options_.maxRelativeReprojectionError;
+    if (options_.poseSelection != POSE_BEST_FIT || limit <= 0) return true;
+    return detection.reprojectionError <= limit * MeanEdge(detection);
   }
 
   double UnitsPerModelUnit() const {

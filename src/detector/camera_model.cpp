@@ -72,25 +72,4 @@ const CvMat* Detector::GetCameraMatrix() const { return &cameraMatrix; }
 
 const CvMat* Detector::GetDistortionCoeffs() const { return &distortionCoeffs; }
 
-// Column-major, m[4 * column + row]. The depth entries m[10] and m[14] are the negatives of
-// glFrustum's: the near plane maps to normalised depth +1 and the far plane to -1.
-void Detector::GetOpenGlProjectionMtx(double* const m, float zNear, float zFar) const {
-  const double fx = cameraMatrixData[0];
-  const double fy = cameraMatrixData[4];
-  const double cx = cameraMatrixData[2];
-  const double cy = cameraMatrixData[5];
-  const double w = imageSize.x;
-  const double h = imageSize.y;
-  const double n = zNear;
-  const double fr = zFar;
-  std::fill(m, m + 16, 0.0);
-  m[0] = 2 * fx / w;
-  m[5] = 2 * fy / h;
-  m[8] = 1 - 2 * cx / w;
-  m[9] = 2 * cy / h - 1;
-  m[10] = (fr + n) / (fr - n);
-  m[11] = -1;
-  m[14] = 2 * fr * n / (fr - n);
-}
-
 }  // namespace pemko

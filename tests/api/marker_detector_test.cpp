@@ -223,6 +223,52 @@ TEST_F(MarkerDetectorTest, MarkerSideGivesTranslationsInMetres) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// A quad that no square explains: a marker picture narrowed at the bottom to half its width but
+// kept at its full height reads as its code, yet no pose of a square reprojects onto its corners
+// (the best misses them by an eighth of the side).
+
+cv::Mat KeystonedMarkerFrame() {
+  const cv::Mat picture = markerImage(2, 130);
+  const cv::Point2f from[4] = {{0, 0}, {130, 0}, {130, 130}, {0, 130}};
+  const cv::Point2f to[4] = {{200, 150}, {330, 150}, {290, 280}, {240, 280}};
+  cv::Mat frame;
+  cv::warpPerspective(picture, frame, cv::getPerspectiveTransform(from, to), {640, 480},
+                      cv::INTER_AREA, cv::BORDER_CONSTANT, cv::Scalar(255));
+  return frame;
+}
+
+struct SquareFitCase {
+  std::string name;
+  PoseSelection selection;
+  double limit;
+  size_t expected;
+};
+
+class SquareFitTest : public test::QuadThresholdGuard,
+                      public ::testing::WithParamInterface<SquareFitCase> {};
+
+TEST_P(SquareFitTest, QuadsNoSquareExplainsAreDroppedWithBestFitPoses) {
+  Options options;
+  options.poseSelection = GetParam().selection;
+  options.maxRelativeReprojectionError = GetParam().limit;
+  MarkerDetector detector(options);
+  const std::vector<Detection> detections = detector.detect(KeystonedMarkerFrame());
+  ASSERT_EQ(detections.size(), GetParam().expected);
+  if (!detections.empty()) EXPECT_EQ(detections[0].id, 2);
+  // The unsheared picture stays.
+  cv::Mat upright(480, 640, CV_8UC1, cv::Scalar(255));
+  markerImage(2, 130).copyTo(upright(cv::Rect(200, 150, 130, 130)));
+  EXPECT_EQ(detector.detect(upright).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, SquareFitTest,
+    ::testing::Values(SquareFitCase{"BestFitDefault", POSE_BEST_FIT, Options().maxRelativeReprojectionError, 0},
+                      SquareFitCase{"BestFitNoLimit", POSE_BEST_FIT, 0.0, 1},
+                      SquareFitCase{"UprightJitter", POSE_UPRIGHT_JITTER, 0.05, 1}),
+    [](const ::testing::TestParamInfo<SquareFitCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
 // Tracking: on by option only.
 
 TEST_F(MarkerDetectorTest, TrackingCarriesMarkersOverOnlyWhenAskedTo) {

@@ -60,11 +60,29 @@ TEST(MarkerImageTest, OtherSidesKeepTheDarkAreaExactly) {
   }
 }
 
-TEST(MarkerImageTest, RefusesUnknownIdsAndTooSmallSides) {
+TEST(MarkerImageTest, RefusesUnknownIdsSidesAndMargins) {
   EXPECT_TRUE(markerImage(-1, 100).empty());
   EXPECT_TRUE(markerImage(8, 100).empty());
   EXPECT_TRUE(markerImage(0, 12).empty());
   EXPECT_TRUE(markerImage(0, 0).empty());
+  EXPECT_TRUE(markerImage(0, 8, 0).empty());
+  EXPECT_TRUE(markerImage(0, 100, -1).empty());
+  EXPECT_TRUE(markerImage(0, 40000).empty());
+  EXPECT_FALSE(markerImage(0, 9, 0).empty());
+}
+
+// The margin only adds white cells round the same black square.
+TEST(MarkerImageTest, MarginsFrameTheSameSquare) {
+  for (int margin : {0, 1, 3}) {
+    SCOPED_TRACE(margin);
+    const int cell = 6;
+    const int side = (9 + 2 * margin) * cell;
+    const cv::Mat image = markerImage(5, side, margin);
+    const cv::Rect square(margin * cell, margin * cell, 9 * cell, 9 * cell);
+    EXPECT_EQ(cv::norm(image(square), markerImage(5, 9 * cell, 0), cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::countNonZero(image) - cv::countNonZero(image(square)),
+              side * side - square.area());
+  }
 }
 
 class MarkerImageDetectionTest : public test::QuadThresholdGuard,

@@ -83,9 +83,13 @@ std::vector<render::Frame> RenderSmallMarkers(const SmallMarkerScenes& scenes,
 }
 
 FindingCount CountFindings(MarkerDetector& detector, const std::vector<render::Frame>& frames) {
+  return CountFindings([&](const cv::Mat& frame) { return detector.detect(frame); }, frames);
+}
+
+FindingCount CountFindings(const Detect& detect, const std::vector<render::Frame>& frames) {
   FindingCount count;
   for (const render::Frame& frame : frames) {
-    const std::vector<Detection> detections = detector.detect(frame.image);
+    const std::vector<Detection> detections = detect(frame.image);
     count.markers += static_cast<int>(frame.truth.markers.size());
     for (const render::MarkerTruth& truth : frame.truth.markers) {
       count.found += std::any_of(detections.begin(), detections.end(),
@@ -107,6 +111,27 @@ int DetectionsOnPhotos(MarkerDetector& detector, const std::vector<std::string>&
     cv::Mat image;
     render::PhotoBackground(size, photo).convertTo(image, CV_8U);
     detections += static_cast<int>(detector.detect(image).size());
+  }
+  return detections;
+}
+
+}  // namespace pemko::test
+
+namespace pemko::test {
+
+int DetectionsOnPhotoPans(MarkerDetector& detector, const std::vector<std::string>& photos,
+                          cv::Size size, int frames) {
+  const cv::Size scaled(size.width * 5 / 4, size.height * 5 / 4);
+  int detections = 0;
+  for (const std::string& photo : photos) {
+    cv::Mat picture;
+    render::PhotoBackground(scaled, photo).convertTo(picture, CV_8U);
+    for (int i = 0; i < frames; ++i) {
+      const double t = frames > 1 ? static_cast<double>(i) / (frames - 1) : 0.0;
+      const cv::Point origin(static_cast<int>(t * (scaled.width - size.width)),
+                             static_cast<int>(t * (scaled.height - size.height)));
+      detections += static_cast<int>(detector.detect(picture(cv::Rect(origin, size))).size());
+    }
   }
   return detections;
 }

@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,11 +43,20 @@ struct FindingCount {
   double Rate() const { return markers ? static_cast<double>(found) / markers : 0.0; }
 };
 
+using Detect = std::function<std::vector<Detection>(const cv::Mat& frame)>;
+
+FindingCount CountFindings(const Detect& detect, const std::vector<render::Frame>& frames);
 FindingCount CountFindings(MarkerDetector& detector, const std::vector<render::Frame>& frames);
 
 // Detections on the photographs with nothing added, scaled to cover `size`.
 int DetectionsOnPhotos(MarkerDetector& detector, const std::vector<std::string>& photos,
                        cv::Size size);
+
+// Detections in marker-free video: a camera panning over each photograph, which is scaled to
+// cover 1.25 times the frame; the frame's window slides from its top-left corner to its
+// bottom-right one in `frames` steps.
+int DetectionsOnPhotoPans(MarkerDetector& detector, const std::vector<std::string>& photos,
+                          cv::Size size, int frames);
 
 }  // namespace pemko::test
 

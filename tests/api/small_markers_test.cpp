@@ -2,6 +2,7 @@
 // photographs give nothing.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -15,6 +16,8 @@ struct SizeCase {
   std::string name;
   cv::Size size;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name; }
 
 const SizeCase kSizes[] = {{"640x480", {640, 480}},
                            {"1280x720", {1280, 720}},
@@ -50,6 +53,16 @@ TEST_P(SmallMarkerTest, NothingOnThePhotographs) {
   if (photos.empty()) GTEST_SKIP() << "PEMKO_SHARED_DATA has no photographs";
   MarkerDetector detector(DefaultsOnPath());
   EXPECT_EQ(test::DetectionsOnPhotos(detector, photos, std::get<0>(GetParam()).size), 0);
+}
+
+// A camera panning over each photograph, with tracking on as in video.
+TEST_P(SmallMarkerTest, NothingInVideoPanningOverThePhotographs) {
+  const std::vector<std::string> photos = test::BackgroundPhotos();
+  if (photos.empty()) GTEST_SKIP() << "PEMKO_SHARED_DATA has no photographs";
+  Options options = DefaultsOnPath();
+  options.tracking = true;
+  MarkerDetector detector(options);
+  EXPECT_EQ(test::DetectionsOnPhotoPans(detector, photos, std::get<0>(GetParam()).size, 12), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

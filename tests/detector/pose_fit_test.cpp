@@ -48,6 +48,27 @@ double CornerRms(const Marker& marker, const cv::Matx33d& cameraMatrix) {
   return std::sqrt(sum / 4);
 }
 
+// Model corner k drawn by OpenGL from GetOpenGlMatrix(m, true) and the pixel-centred projection
+// into a viewport of the frame's size, in OpenCV's pixel coordinates (y down, pixel centres on
+// integers).
+cv::Point2d DrawnCorner(const Marker& marker, const Detector& detector, int k) {
+  double modelView[16];
+  double projection[16];
+  marker.GetOpenGlMatrix(modelView, true);
+  detector.GetPixelCentredProjection(projection, 1.0f, 1000.0f);
+  const double h = Marker::MarkerScale / 2;
+  const cv::Vec4d model((k < 2 ? -h : h), (k == 0 || k == 3 ? -h : h), 0, 1);
+  // Column-major storage read as row-major is the transpose.
+  const cv::Matx44d mv = cv::Matx44d(modelView).t();
+  const cv::Matx44d p = cv::Matx44d(projection).t();
+  const cv::Vec4d clip = p * (mv * model);
+  const double w = kHdCamera.width;
+  const double ht = kHdCamera.height;
+  const double windowX = (clip[0] / clip[3] + 1) / 2 * w;
+  const double windowY = (clip[1] / clip[3] + 1) / 2 * ht;  // from the bottom
+  return {windowX - 0.5, ht - windowY - 0.5};
+}
+
 using FitCase = std::tuple<bool, bool, double, double>;  // segments, tracking, tilt, roll
 
 class PoseFitTest : public ::testing::TestWithParam<FitCase> {};
@@ -71,6 +92,10 @@ TEST_P(PoseFitTest, EveryPoseReprojectsOntoItsCorners) {
     const double rms = CornerRms(marker, kHdCamera.Matrix());
     EXPECT_LT(rms, 0.5);
     EXPECT_NEAR(marker.reprojectionError, rms, 1e-3);
+    for (int k = 0; k < 4; ++k) {
+      const cv::Point2d corner(marker.corners[k].x, marker.corners[k].y);
+      EXPECT_LT(cv::norm(DrawnCorner(marker, detector, k) - corner), 1.0) << "corner " << k;
+    }
   }
 }
 

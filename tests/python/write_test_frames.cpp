@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
                         {"marker_side", defaults.markerSide},
                         {"pose_selection", static_cast<int>(defaults.poseSelection)},
                         {"parallel_binarisation", defaults.parallelBinarisation},
+                        {"max_relative_reprojection_error", defaults.maxRelativeReprojectionError},
                         {"min_marker_side", defaults.minMarkerSide}};
   const bool written = cv::imwrite(folder + "/frame.png", frame.image) &&
                        Write(folder + "/options.json", options) &&

@@ -288,7 +288,9 @@ TEST_P(SquareFitTest, QuadsNoSquareExplainsAreDroppedWithBestFitPoses) {
   MarkerDetector detector(options);
   const std::vector<Detection> detections = detector.detect(KeystonedMarkerFrame());
   ASSERT_EQ(detections.size(), GetParam().expected);
-  if (!detections.empty()) EXPECT_EQ(detections[0].id, 2);
+  if (!detections.empty()) {
+    EXPECT_EQ(detections[0].id, 2);
+  }
   // The unsheared picture stays.
   cv::Mat upright(480, 640, CV_8UC1, cv::Scalar(255));
   markerImage(2, 130).copyTo(upright(cv::Rect(200, 150, 130, 130)));

@@ -206,6 +206,12 @@ class Quad {
   PEMKO_API bool IsBetterThan(const Quad& other) const;
   // Refits each edge to its contour points and moves the corners to the lines' intersections.
   PEMKO_API void RefineEdges();
+  // Sub-pixel corners from the grey frame (8-bit, one channel, the frame the quad was found in):
+  // each edge refitted to the midpoints of the black-to-white transition across it, where the
+  // contour backs it, leaving out stretches whose grey levels or transition stray from the
+  // rest; the corners move to the intersections of the new lines. An edge with too few good
+  // samples keeps its line. Writes only the corners' points; the quality stays as it was.
+  PEMKO_API void RefineCornersOnImage(const CvMat* grayImage);
   // Corner labels and the outline, coloured by category.
   PEMKO_API void DrawQuad(void* image);
 
@@ -381,6 +387,11 @@ class Detector {
   // library starts no thread. The binary image, and so every result, is the same either way.
   PEMKO_API void SetParallelBinarisation(bool enabled);
   PEMKO_API bool GetParallelBinarisation() const;
+  // Off by default. When on, the corners of every marker found by decoding or moved by tracking
+  // are refined to sub-pixel accuracy on the grey frame (Quad::RefineCornersOnImage) before its
+  // pose is solved; codes are still read under the contour's corners.
+  PEMKO_API void SetCornerRefinement(bool refine);
+  PEMKO_API bool GetCornerRefinement() const;
   PEMKO_API unsigned int GetCountOfMarkersFound() const;
   PEMKO_API const Marker& GetMarker(unsigned int i) const;  // unchecked
   PEMKO_API const std::vector<Marker>* GetAllMarkers() const;
@@ -429,6 +440,7 @@ class Detector {
   PoseSelection poseSelection;
   // Every scratch buffer of the pipeline, grown once and reused from call to call.
   std::unique_ptr<detail::Workspace> workspace;
+  bool cornerRefinement;
 };
 
 }  // namespace pemko

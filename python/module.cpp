@@ -67,7 +67,8 @@ std::string Repr(const Detection& d) {
 
 std::unique_ptr<MarkerDetector> MakeDetector(QuadPath path, bool tracking, double keepThreshold,
                                              double updateThreshold, double focalLengthInWidths,
-                                             double markerSide, PoseSelection poseSelection,
+                                             double markerSide, bool cornerRefinement,
+                                             PoseSelection poseSelection,
                                              bool parallelBinarisation,
                                              double maxRelativeReprojectionError,
                                              double minMarkerSide) {
@@ -78,6 +79,7 @@ std::unique_ptr<MarkerDetector> MakeDetector(QuadPath path, bool tracking, doubl
   options.updateThreshold = updateThreshold;
   options.focalLengthInWidths = focalLengthInWidths;
   options.markerSide = markerSide;
+  options.cornerRefinement = cornerRefinement;
   options.poseSelection = poseSelection;
   options.parallelBinarisation = parallelBinarisation;
   options.maxRelativeReprojectionError = maxRelativeReprojectionError;
@@ -166,6 +168,7 @@ void BindDetector(py::module_& m) {
            py::arg("update_threshold") = defaults.updateThreshold,
            py::arg("focal_length_in_widths") = defaults.focalLengthInWidths,
            py::arg("marker_side") = defaults.markerSide,
+           py::arg("corner_refinement") = defaults.cornerRefinement,
            py::arg("pose_selection") = defaults.poseSelection,
            py::arg("parallel_binarisation") = defaults.parallelBinarisation,
            py::arg("max_relative_reprojection_error") = defaults.maxRelativeReprojectionError,
@@ -198,6 +201,8 @@ void BindDetector(py::module_& m) {
                              [](const MarkerDetector& d) { return d.options().focalLengthInWidths; })
       .def_property_readonly("marker_side",
                              [](const MarkerDetector& d) { return d.options().markerSide; })
+      .def_property_readonly("corner_refinement",
+                             [](const MarkerDetector& d) { return d.options().cornerRefinement; })
       .def_property_readonly("pose_selection",
                              [](const MarkerDetector& d) { return d.options().poseSelection; })
       .def_property_readonly("parallel_binarisation",

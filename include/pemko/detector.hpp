@@ -70,6 +70,10 @@ struct Options {
   // Side of the printed black square in metres; when positive, translations are in metres.
   // 0 gives translations in fifths of the side.
   double markerSide = 0.0;
+  // Refine the corners of every decoded or moved marker to sub-pixel accuracy on the grey frame
+  // before its pose is solved (codes are still read under the contour's corners). Off gives the
+  // contour's corners, which lie about half a pixel inside the true outline.
+  bool cornerRefinement = true;
   // How each marker's pose is chosen from its corners (see PoseSelection in pemko.h): the pose
   // that fits them best unless set.
   PoseSelection poseSelection = POSE_BEST_FIT;
@@ -78,9 +82,10 @@ struct Options {
   bool parallelBinarisation = false;
   // With POSE_BEST_FIT, markers whose pose reprojects onto their corners worse (RMS) than this
   // fraction of their mean edge are dropped: no square at any pose makes such a quad, which is a
-  // pattern of the scene that happens to read as a code. True markers of 20-40 pixels, tilted
-  // up to 50 degrees, blurred and noisy, stay under 0.04. 0 keeps every marker.
-  double maxRelativeReprojectionError = 0.05;
+  // pattern of the scene that happens to read as a code (one measured at 0.05). True markers of
+  // 20-40 pixels, tilted up to 50 degrees, blurred and noisy, stay under 0.03 with corner
+  // refinement and under 0.037 without. 0 keeps every marker.
+  double maxRelativeReprojectionError = 0.04;
   // Smallest side in pixels of a marker's black square on the image, whatever the frame size.
   // Quads with a shorter edge, or enclosing less than its square, are not decoded.
   double minMarkerSide = 10.0;

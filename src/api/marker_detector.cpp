@@ -53,6 +53,7 @@ class MarkerDetector::Impl {
     CheckOptions(options);
     detector_.SetPoseSelection(options.poseSelection);
     detector_.SetParallelBinarisation(options.parallelBinarisation);
+    detector_.SetCornerRefinement(options.cornerRefinement);
   }
 
   const Options& options() const { return options_; }

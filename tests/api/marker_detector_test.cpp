@@ -350,6 +350,7 @@ TEST_P(DrawTest, DrawsWhatTheDetectorDrawsIntoItsFrame) {
 
   Detector seed;
   seed.SetResolutionAndLimits(640, 480, 0.86, 0.5 * 10 * 10, 10, 8, 16);
+  seed.SetCornerRefinement(options.cornerRefinement);
   cv::Mat expected = frame.clone();
   IplImage image = cvIplImage(expected);
   seed.DetectMarkers(&image, GetParam().path == QuadPath::Segments, true);

@@ -64,9 +64,17 @@ struct Options {
   // Tracking: from keepThreshold up to this displacement the previous marker takes the new
   // corners and its pose is solved again from the old one; beyond it the quad is decoded.
   double updateThreshold = 0.2;
-  // The camera: square pixels, principal point at the image centre, no distortion, and this
-  // focal length in image widths (0.86: a horizontal field of view of about 60 degrees).
+  // The camera when it is not calibrated: square pixels, principal point at the image centre, no
+  // distortion, and this focal length in image widths (0.86: a horizontal field of view of
+  // about 60 degrees).
   double focalLengthInWidths = 0.86;
+  // A calibrated camera, as cv::calibrateCamera gives it for frames of calibratedSize: the
+  // camera matrix (fx, 0, cx / 0, fy, cy / 0, 0, 1, pixels) and OpenCV's distortion coefficients
+  // (none, 4, 5, 8, 12 or 14). Frames of another size take it scaled by the ratio of the sizes,
+  // as when the camera's frames are resized. An empty calibratedSize: the camera above.
+  cv::Matx33d cameraMatrix = cv::Matx33d::eye();
+  std::vector<double> distortionCoeffs;
+  cv::Size calibratedSize;
   // Side of the printed black square in metres; when positive, translations are in metres.
   // 0 gives translations in fifths of the side.
   double markerSide = 0.0;

@@ -315,10 +315,10 @@ TEST_F(DetectCliTest, OutputsAppearWholeWithNothingElseBesideThem) {
                                     work / "overlay/new", "--overlay-video", work / "v.avi"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(
-      ListTree(work.path()),
-      (std::vector<std::string>{"a.png", "b.png", "out.jsonl", "overlay", "overlay/new",
-                                "overlay/new/000000_a.png", "overlay/new/000001_b.png", "v.avi"}));
+  EXPECT_EQ(ListTree(work.path()),
+            (std::vector<std::string>{"a.png", "b.png", "out.jsonl", "overlay", "overlay/new",
+                                      "overlay/new/.pemko-output", "overlay/new/000000_a.png",
+                                      "overlay/new/000001_b.png", "v.avi"}));
   const auto lines = JsonLines(ReadWholeFile(work / "out.jsonl"));
   const auto expected = JsonLines(onStdout.out);
   ASSERT_EQ(lines.size(), expected.size());

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "detect/detect_cli_fixture.h"
+#include "support/tiny_disk.h"
 
 namespace pemko::test {
 namespace {
@@ -145,21 +146,61 @@ TEST_F(DetectCliTest, DeviceThatRefusesWritesFailsTheRun) {
   const ProcessResult result = Run({WriteImage("a.png"), "-q", "-o", "/dev/full"});
   EXPECT_EQ(result.exitCode, 1);
   ASSERT_EQ(result.ErrLines().size(), 1u) << result.err;
-  EXPECT_NE(result.err.find("cannot write /dev/full: No space left on device"),
-            std::string::npos)
+  EXPECT_NE(result.err.find("cannot write /dev/full: No space left on device"), std::string::npos)
       << result.err;
 }
 
 TEST_F(DetectCliTest, ReplacedFileKeepsItsMode) {
   const std::string output = work.WriteText("out.jsonl", "old\n");
-  fs::permissions(output, fs::perms::owner_read | fs::perms::owner_write |
-                              fs::perms::group_read);
+  fs::permissions(output, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   const ProcessResult result = Run({WriteImage("a.png"), "-q", "-o", output});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(JsonLines(ReadWholeFile(output)).size(), 2u);
   EXPECT_EQ(fs::status(output).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
+
+struct FullDiskCase {
+  std::string name;
+  std::string option;
+  std::string output;  // on the full disk
+  std::string diskSize;
+  int frames;
+  cv::Size size;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+
+class FullDiskTest : public DetectCliTest, public testing::WithParamInterface<FullDiskCase> {};
+
+// Whatever output runs out of space, the run fails with one line and leaves nothing on the disk:
+// a video writer reports no error of its own, so its file is checked before it counts.
+TEST_P(FullDiskTest, RunFailsAndLeavesNothing) {
+  const FullDiskCase& c = GetParam();
+  const TinyDisk disk(c.diskSize);
+  if (!disk.mounted()) GTEST_SKIP() << "no small tmpfs to fill (needs root and mount)";
+  fs::create_directory(work / "frames");
+  for (int i = 0; i < c.frames; ++i) {
+    WriteImage("frames/" + std::to_string(100 + i) + ".png", c.size, i);
+  }
+  const ProcessResult result = Run({work / "frames", "-q", c.option, disk / c.output});
+  EXPECT_EQ(result.exitCode, 1);
+  ASSERT_EQ(result.ErrLines().size(), 1u) << result.err;
+  EXPECT_NE(result.err.find("cannot write"), std::string::npos) << result.err;
+  EXPECT_EQ(ListTree(disk.path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FullDiskTest,
+                         testing::ValuesIn(std::vector<FullDiskCase>{
+                             {"JsonLines", "-o", "out.jsonl", "4k", 60, {32, 24}},
+                             {"OverlayFolder", "--overlay", "overlay", "200k", 12, {320, 240}},
+                             {"VideoAvi", "--overlay-video", "v.avi", "200k", 12, {320, 240}},
+                             {"VideoMkv", "--overlay-video", "v.mkv", "200k", 12, {320, 240}},
+                             {"VideoMp4", "--overlay-video", "v.mp4", "200k", 12, {320, 240}},
+                         }),
+                         [](const testing::TestParamInfo<FullDiskCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace pemko::test

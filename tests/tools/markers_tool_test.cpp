@@ -58,7 +58,7 @@ TEST(MarkersTool, WritesTheEightPicturesAndTheSheets) {
   EXPECT_EQ(run.errors, "");
   // Only the finished files: no temporary file is left behind.
   EXPECT_EQ(Entries(out.path()),
-            (std::set<std::string>{"marker-0.png", "marker-1.png", "marker-2.png", "marker-3.png",
+            (std::set<std::string>{".pemko-output", "marker-0.png", "marker-1.png", "marker-2.png", "marker-3.png",
                                    "marker-4.png", "marker-5.png", "marker-6.png", "marker-7.png",
                                    "sheet-1.svg", "sheet-2.svg"}));
   for (int id = 0; id < 8; ++id) {
@@ -105,7 +105,7 @@ TEST(MarkersTool, WritesTheChosenIdsAtTheChosenSizes) {
                                       "100", "--mm", "30", "--paper", "letter"});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(Entries(out.path()),
-            (std::set<std::string>{"marker-3.png", "marker-5.png", "sheet-1.svg"}));
+            (std::set<std::string>{".pemko-output", "marker-3.png", "marker-5.png", "sheet-1.svg"}));
   const cv::Mat png = cv::imread(out / "marker-3.png", cv::IMREAD_UNCHANGED);
   EXPECT_EQ(cv::norm(png, render::MarkerImageOfSide(3, 100), cv::NORM_INF), 0);
   const std::string svg = ReadWholeFile(out / "sheet-1.svg");
@@ -119,7 +119,7 @@ TEST(MarkersTool, MakesAMissingOutputDirectory) {
   const ScratchFolder scratch;
   const ToolRun run = RunTool(kTool, {"-o", scratch / "a/b", "--ids", "1", "--no-svg"});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_EQ(Entries(scratch / "a/b"), (std::set<std::string>{"marker-1.png"}));
+  EXPECT_EQ(Entries(scratch / "a/b"), (std::set<std::string>{".pemko-output", "marker-1.png"}));
 }
 
 struct BadRequest {
@@ -141,7 +141,8 @@ TEST_P(MarkersToolRefusal, SaysWhyOnOneLineAndWritesNothing) {
   EXPECT_NE(run.exitCode, 0);
   EXPECT_EQ(LineCount(run.errors), 1) << run.errors;
   EXPECT_EQ(run.errors.rfind("pemko-markers: ", 0), 0u) << run.errors;
-  EXPECT_TRUE(Entries(scratch / "out").empty());
+  // Not even an empty folder.
+  EXPECT_FALSE(std::filesystem::exists(scratch / "out"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

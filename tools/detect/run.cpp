@@ -1,19 +1,19 @@
 #include "detect/run.h"
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/output_file.h"
+#include "common/stop_signals.h"
 #include "common/cli.h"
 #include "detect/frame_detector.h"
 #include "detect/frame_json.h"
 #include "detect/overlay_writer.h"
 #include "detect/progress.h"
-#include "detect/staged_output.h"
 #include "inputs/frame_reader.h"
 #include "inputs/inputs.h"
 
@@ -23,10 +23,6 @@ namespace {
 
 using tools::Frame;
 using tools::Input;
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void OnInterrupt(int) { interrupted = 1; }
 
 int Fail(const std::string& message) { return tools::Fail(kTool, message); }
 
@@ -44,6 +40,16 @@ bool CollectInputs(const Options& options, std::vector<Input>& inputs, std::stri
     inputs.push_back(std::move(check.input));
   }
   return true;
+}
+
+// Whether two paths name the same file, whether or not they exist yet.
+bool SamePath(const std::string& a, const std::string& b) {
+  std::error_code error;
+  if (std::filesystem::equivalent(a, b, error)) return true;
+  const std::filesystem::path ca = std::filesystem::weakly_canonical(a, error);
+  if (error) return false;
+  const std::filesystem::path cb = std::filesystem::weakly_canonical(b, error);
+  return !error && ca == cb;
 }
 
 // No output may replace an input, nor may two outputs be one file. The overlay folder holds no
@@ -103,7 +109,10 @@ class RunOutputs {
     return json_.Write(line.dump() + '\n', error);
   }
 
-  bool Commit(std::string& error) { return json_.Commit(error) && overlay.Commit(error); }
+  // The checked video first, the folder last: a failure leaves as little as can be.
+  bool Commit(std::string& error) {
+    return overlay.CommitVideo(error) && json_.Commit(error) && overlay.CommitFolder(error);
+  }
 
   OverlayWriter overlay;
 
@@ -173,7 +182,7 @@ class FrameLoop {
   }
 
   bool StopRequested() const {
-    return interrupted != 0 || outputs_.overlay.stopRequested() ||
+    return tools::StopRequested() || outputs_.overlay.stopRequested() ||
            (options_.maxFrames > 0 && index_ >= options_.maxFrames);
   }
 
@@ -189,6 +198,7 @@ class FrameLoop {
 }  // namespace
 
 int Run(const Options& options) {
+  tools::CatchStopSignals();
   tools::SilenceOpenCvLog();
   std::string error;
   std::vector<Input> inputs;
@@ -196,9 +206,6 @@ int Run(const Options& options) {
   if (!CheckOutputsApartFromInputs(options, inputs, error)) return Fail(error);
   RunOutputs outputs;
   if (!outputs.Open(options, error)) return Fail(error);
-
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
 
   FrameLoop loop(options, outputs);
   for (const Input& input : inputs) {

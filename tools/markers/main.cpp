@@ -1,14 +1,13 @@
 // pemko-markers: the eight markers as PNG pictures and as SVG print sheets.
 #include <algorithm>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "common/atomic_file.h"
-#include "common/output_file.h"
+#include "common/output_folder.h"
+#include "common/stop_signals.h"
 #include "common/cli.h"
 #include "markers/svg_sheet.h"
 #include "render/marker_image.h"
@@ -16,7 +15,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using pemko::tools::Fail;
 
 const char kTool[] = "pemko-markers";
@@ -43,13 +41,14 @@ std::vector<int> Unique(const std::vector<int>& ids) {
 // Everything is made in memory first, so that a bad option or a page that cannot be laid out
 // writes nothing.
 struct Output {
-  fs::path path;
+  std::string name;
   std::string bytes;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  pemko::tools::CatchStopSignals();
   Options options;
   CLI::App app("Writes the pemko markers as PNG pictures and SVG print sheets.", kTool);
   app.add_option("-o,--out", options.out, "Output directory (made if missing)")->required();
@@ -84,15 +83,13 @@ int main(int argc, char** argv) {
   }
 
   std::vector<Output> outputs;
-  const fs::path dir(options.out);
   if (!options.noPng) {
     for (int id : ids) {
       std::vector<uchar> png;
-      cv::imencode(".png", pemko::render::MarkerImageOfSide(id, options.pngSide,
-                                                           options.marginCells),
-                   png);
-      outputs.push_back({dir / ("marker-" + std::to_string(id) + ".png"),
-                         std::string(png.begin(), png.end())});
+      cv::imencode(".png",
+                   pemko::render::MarkerImageOfSide(id, options.pngSide, options.marginCells), png);
+      outputs.push_back(
+          {"marker-" + std::to_string(id) + ".png", std::string(png.begin(), png.end())});
     }
   }
   if (!options.noSvg) {
@@ -108,16 +105,16 @@ int main(int argc, char** argv) {
                              options.paper + " paper");
     }
     for (size_t i = 0; i < pages.size(); ++i) {
-      outputs.push_back({dir / ("sheet-" + std::to_string(i + 1) + ".svg"), pages[i]});
+      outputs.push_back({"sheet-" + std::to_string(i + 1) + ".svg", pages[i]});
     }
   }
 
   std::string error;
-  if (!pemko::tools::EnsureDirectory(dir, error)) return Fail(kTool, error);
+  pemko::tools::OutputFolder out(kTool);
+  if (!out.Create(options.out, error)) return Fail(kTool, error);
   for (const Output& output : outputs) {
-    if (!pemko::tools::WriteFile(output.path, output.bytes, error)) {
-      return Fail(kTool, error);
-    }
+    if (pemko::tools::StopRequested()) return Fail(kTool, "stopped by a signal; nothing written");
+    if (!out.Write(output.name, output.bytes, error)) return Fail(kTool, error);
   }
-  return 0;
+  return out.Commit(error) ? 0 : Fail(kTool, error);
 }

@@ -35,6 +35,7 @@
 #include <opencv2/core/types.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #if defined(_WIN32)
@@ -48,6 +49,12 @@
 #endif
 
 namespace pemko {
+
+namespace detail {
+struct QuadAccess;
+struct Workspace;
+struct CandidateSearchSettings;
+}  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
 // Geometry primitives. Integer forms work in 32-bit ints; float forms that return float round to
@@ -171,8 +178,12 @@ struct QuadQuality {
 // copyable; the contour is referenced, not owned.
 class Quad {
  public:
-  // Copies the four corners and scores them.
+  // Copies the four corners and scores them against the class-wide thresholds below.
   PEMKO_API Quad(const CvSeq* contour, const Corner* corners);
+  // The same against the given thresholds (square pixels, pixels), leaving the class-wide ones
+  // alone.
+  PEMKO_API Quad(const CvSeq* contour, const Corner* corners, double minArea,
+                 double minEdgeLength);
   Quad(const Quad&) = default;
   Quad& operator=(const Quad&) = default;
 
@@ -194,7 +205,9 @@ class Quad {
   PEMKO_API static double minQuadEdgeLength;  // pixels, initially 35
 
  private:
-  void DetermineQuality();
+  friend struct detail::QuadAccess;
+
+  void DetermineQuality(double minArea, double minEdgeLength);
   QuadCategory SetQuadCategory() const;
 
   Corner corners[4];
@@ -204,6 +217,22 @@ class Quad {
 
 // ---------------------------------------------------------------------------------------------
 // Markers.
+
+// How a marker's pose is chosen from its four corners. Seen nearly face-on, a square has two
+// poses that explain its corners almost equally well, mirrored about the line of sight.
+enum PoseSelection : std::int32_t {
+  // Solve both poses, polish each on the corners, keep the one that fits them better; when the
+  // two fit equally well (within 0.1 px RMS), the one whose z axis points up the image. Every
+  // pose reprojects onto its corners; tracking also switches to the other pose when that fits
+  // the new corners clearly better. The default.
+  POSE_BEST_FIT = 0,
+  // The earlier rule, for callers that rely on it: one solve; if its z axis does not point up the
+  // image, up to 49 solves from corners jittered by 2 px (from the process-wide random source)
+  // until one does, else the first solve. The kept pose may fit its corners by several pixels
+  // worse than the other one, and is mirrored for about a third of the markers leaning forward,
+  // sideways or facing the camera.
+  POSE_UPRIGHT_JITTER = 1,
+};
 
 // One identified marker: id, tracking state, image corners and pose. Owns its two matrices;
 // copies clone them.
@@ -217,10 +246,22 @@ class Marker {
   CvPoint2D32f corners[4];  // image corners in model-point order (see the diagram above)
   CvMat* translationVector;  // 3 x 1 CV_32FC1, model units, camera frame
   CvMat* rotationVector;     // 3 x 1 CV_32FC1, Rodrigues vector, model to camera
+  // RMS distance in pixels between the corners and the model corners projected with the pose.
+  double reprojectionError;
+  // The other planar pose of the square and its RMS error, from the same corners; NaN when the
+  // pose was chosen by POSE_UPRIGHT_JITTER, which does not solve it. When the two errors are
+  // close (say within 0.1 px on a marker of a few dozen pixels), the view is ambiguous and either
+  // pose may be the true one.
+  float alternativeRotation[3];     // Rodrigues vector, model to camera
+  float alternativeTranslation[3];  // model units, camera frame
+  double alternativeReprojectionError;
 
-  // Solves the pose from the four corners; prefers the pose whose z axis points up the image.
+  // Solves the pose from the four corners with POSE_BEST_FIT.
   PEMKO_API Marker(int id, const CvPoint2D32f* corners, const CvMat* cameraMatrix,
                    const CvMat* distortionCoeffs);
+  // Solves the pose from the four corners with the given selection.
+  PEMKO_API Marker(int id, const CvPoint2D32f* corners, const CvMat* cameraMatrix,
+                   const CvMat* distortionCoeffs, PoseSelection selection);
   PEMKO_API Marker(const Marker& other);
   PEMKO_API Marker& operator=(const Marker& other);
   PEMKO_API ~Marker();
@@ -232,9 +273,15 @@ class Marker {
   PEMKO_API void DrawMarker(void* image, const CvMat* cameraMatrix,
                             const CvMat* distortionCoeffs) const;
   // Offers a quad of the next frame: below keepThreshold the marker is kept as it is, below
-  // updateThreshold it takes the quad's corners and re-solves its pose; true if it accepted.
+  // updateThreshold it takes the quad's corners and re-solves its pose starting from the previous
+  // one; true if it accepted. With POSE_BEST_FIT (this signature) the marker takes the other
+  // planar pose instead when that fits the new corners clearly better (by more than 0.1 px RMS),
+  // so that a marker that turned through face-on does not stay mirrored.
   PEMKO_API bool TryUpdateState(const Quad& quad, double keepThreshold, double updateThreshold,
                                 const CvMat* cameraMatrix, const CvMat* distortionCoeffs);
+  PEMKO_API bool TryUpdateState(const Quad& quad, double keepThreshold, double updateThreshold,
+                                const CvMat* cameraMatrix, const CvMat* distortionCoeffs,
+                                PoseSelection selection);
 
  private:
   PEMKO_API double MinimalRelativeDistToQuad(const Quad& quad, int& rotation) const;
@@ -296,9 +343,18 @@ class Detector {
   PEMKO_API void SetResolutionAndFOV(int width, int height, double fov, double minQuadArea,
                                      double minQuadEdgeLength);
   PEMKO_API void GetOpenGlProjectionMtx(double* const m, float zNear, float zFar) const;
+  // Binarisation in bands of rows on OpenCV's thread pool (cv::parallel_for_, up to
+  // cv::getNumThreads() threads, which OpenCV starts on first use and keeps) instead of on the
+  // caller's thread. Off by default: detection then runs wholly on the caller's thread and the
+  // library starts no thread. The binary image, and so every result, is the same either way.
+  PEMKO_API void SetParallelBinarisation(bool enabled);
+  PEMKO_API bool GetParallelBinarisation() const;
   PEMKO_API unsigned int GetCountOfMarkersFound() const;
   PEMKO_API const Marker& GetMarker(unsigned int i) const;  // unchecked
   PEMKO_API const std::vector<Marker>* GetAllMarkers() const;
+  // How detection and tracking choose each marker's pose; POSE_BEST_FIT unless set.
+  PEMKO_API void SetPoseSelection(PoseSelection selection);
+  PEMKO_API PoseSelection GetPoseSelection() const;
 
   // Finds the markers of one frame (an IplImage*, 8-bit BGR, of the detector's size).
   // useSegments: segment path (finds partly hidden markers) or polygon approximation.
@@ -309,7 +365,9 @@ class Detector {
 
  private:
   void SetCameraMatrix(int width, int height, double fov);
-  CvSeq* QuadsInImage(void* image, bool useSegments);
+  detail::CandidateSearchSettings CandidateSettings() const;
+  CvSeq* QuadsInImage(void* image, bool useSegments,
+                      const detail::CandidateSearchSettings& settings);
   bool TryMarkerFromQuad(const Quad* quad);
   int ReadCodeAndCheckValidity(bool grid[5][5], EdgeOrientation top) const;
   bool CheckOrientationValidityAndCorrect(EdgeOrientation& top, EdgeOrientation& right,
@@ -325,6 +383,7 @@ class Detector {
   double shortSegmentMergeAngle;
   double longSegmentMergeAngle;
   int codeCellSize;
+  bool parallelBinarisation;
   CvMat cameraMatrix;
   float cameraMatrixData[9];
   CvMat distortionCoeffs;
@@ -335,6 +394,9 @@ class Detector {
   CvMemStorage* storage;
   IplImage* codeImage;
   CvPoint2D32f codeCorners[4];
+  PoseSelection poseSelection;
+  // Every scratch buffer of the pipeline, grown once and reused from call to call.
+  std::unique_ptr<detail::Workspace> workspace;
 };
 
 }  // namespace pemko

@@ -91,6 +91,7 @@ int Compare(const Options& options) {
 
   std::vector<std::string> failures;
   ScenarioResults results;
+  std::map<int, std::vector<Measurement>> byMarkerCount;
   const std::vector<Scenario> scenarios = ComparisonScenarios(
       size, options.markers, options.frames, static_cast<int>(backgrounds.size()));
   for (size_t i = 0; i < scenarios.size(); ++i) {
@@ -120,8 +121,14 @@ int Compare(const Options& options) {
     }
     report << ScenarioTable(scenario.name, rows);
     results[scenario.name] = rows;
+    if (scenario.byMarkerCount) byMarkerCount[scenario.layout.markers] = rows;
     std::cout << ScenarioTable(scenario.name, rows) << std::flush;
   }
+
+  const std::string counts =
+      MarkerCountTable({byMarkerCount.begin(), byMarkerCount.end()});
+  report << counts;
+  std::cout << counts;
 
   std::map<std::string, MemoryFigures> memory;
   if (options.memory) {

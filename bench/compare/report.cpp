@@ -1,5 +1,6 @@
 #include "compare/report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -35,15 +36,42 @@ double FloorMultiple(const std::vector<Measurement>& rows, const Measurement& m)
   return floor ? m.Median() / floor->Median() : std::nan("");
 }
 
-// The fastest setting of one peer (names starting with `prefix`).
+const char* const kWithPose = " + pose";
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The fastest setting of one peer with its pose step (names starting with `prefix`).
 const Measurement* Fastest(const std::vector<Measurement>& rows, const std::string& prefix) {
   const Measurement* best = nullptr;
   for (const Measurement& m : rows)
-    if (m.name.rfind(prefix, 0) == 0 && (!best || m.Median() < best->Median())) best = &m;
+    if (m.name.rfind(prefix, 0) == 0 && EndsWith(m.name, kWithPose) &&
+        (!best || m.Median() < best->Median()))
+      best = &m;
   return best;
 }
 
 std::string Percent(double fraction) { return Format("%.1f %%", 100 * fraction); }
+
+double Quantile(std::vector<double> values, double q) {
+  if (values.empty()) return std::nan("");
+  const size_t k = static_cast<size_t>(std::ceil(q * values.size())) - 1;
+  std::nth_element(values.begin(), values.begin() + static_cast<long>(k), values.end());
+  return values[k];
+}
+
+// The pose columns: rotation error median, share of poses more than 10 degrees off, position
+// error median; dashes for a detector without a pose step.
+std::string PoseCells(const Score& score) {
+  const std::vector<double>& r = score.rotationErrors;
+  if (r.empty()) return "– | – | –";
+  const double wrong =
+      static_cast<double>(std::count_if(r.begin(), r.end(), [](double e) { return e > 10; })) /
+      r.size();
+  return Format("%.2f", Quantile(r, 0.5)) + " | " + Percent(wrong) + " | " +
+         Format("%.2f %%", Quantile(score.positionErrors, 0.5));
+}
 
 struct Goal {
   std::string text;
@@ -70,7 +98,7 @@ void AddPeerGoal(std::vector<Goal>& goals, const std::vector<Measurement>& rows,
   const double speedup = fastest->Median() / pemko->Median();
   const bool rateOk = pemko->score.DetectionRate() >= fastest->score.DetectionRate();
   goals.push_back({std::string(kPemkoApprox) + ", clean: at least 2 x faster than the fastest " +
-                       peer + " setting, at equal or better detection rate",
+                       peer + " setting with its pose step, at equal or better detection rate",
                    Format("%.2f x faster than ", speedup) + fastest->name + " (found " +
                        Percent(pemko->score.DetectionRate()) + " vs " +
                        Percent(fastest->score.DetectionRate()) + ")",
@@ -94,20 +122,48 @@ std::string ScenarioTable(const std::string& scenario, const std::vector<Measure
   const Measurement* pemko = Find(rows, kPemkoApprox);
   out << "### " << scenario << "\n\n"
       << "| detector | median ms | p90 ms | x pemko approx | x floor | found | wrong id | stray "
-         "| duplicate | corner RMS px |\n"
-      << "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+         "| duplicate | corner RMS px | rotation median ° | > 10° off | position median |\n"
+      << "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
   for (const Measurement& m : rows) {
     out << "| " << m.name << " | " << Format("%.2f", m.Median()) << " | "
         << Format("%.2f", m.Percentile90()) << " | ";
     if (m.floor) {
-      out << " | | | | | | |\n";
+      out << " | | | | | | | | | |\n";
       continue;
     }
     out << (pemko ? Format("%.2f", m.Median() / pemko->Median()) : "–") << " | "
         << Format("%.2f", FloorMultiple(rows, m)) << " | "
         << (m.score.markers > 0 ? Percent(m.score.DetectionRate()) : "–") << " | "
         << m.score.wrongIds << " | " << m.score.strays << " | " << m.score.duplicates << " | "
-        << Format("%.3f", m.score.CornerRms()) << " |\n";
+        << Format("%.3f", m.score.CornerRms()) << " | " << PoseCells(m.score) << " |\n";
+  }
+  out << "\n";
+  return out.str();
+}
+
+std::string MarkerCountTable(const std::vector<std::pair<int, std::vector<Measurement>>>& counts) {
+  if (counts.empty()) return "";
+  std::ostringstream out;
+  out << "### Time per marker count, clean frames, markers leaning any way\n\n"
+      << "median ms (x floor)\n\n| detector |";
+  for (const auto& [markers, rows] : counts) out << " " << markers << (markers == 1 ? " marker |" : " markers |");
+  out << "\n|---|";
+  for (size_t i = 0; i < counts.size(); ++i) out << "---:|";
+  out << "\n";
+  for (const Measurement& first : counts.front().second) {
+    if (first.floor && first.kind != MarkerKind::Pemko) continue;
+    out << "| " << first.name << " |";
+    for (const auto& [markers, rows] : counts) {
+      const Measurement* m = Find(rows, first.name);
+      if (!m) {
+        out << " – |";
+        continue;
+      }
+      out << " " << Format("%.2f", m->Median());
+      if (!m->floor) out << " (" << Format("%.2f", FloorMultiple(rows, *m)) << ")";
+      out << " |";
+    }
+    out << "\n";
   }
   out << "\n";
   return out.str();
@@ -140,7 +196,8 @@ std::string MemoryTable(const std::vector<std::string>& names,
 std::string GoalsTable(const ScenarioResults& results,
                        const std::map<std::string, MemoryFigures>& memory) {
   std::vector<Goal> goals;
-  AddFloorGoal(goals, results, "clean", kPemkoApprox, 1.5);
+  AddFloorGoal(goals, results, "clean", kPemkoApprox, 1.3);
+  AddFloorGoal(goals, results, "clean, 10 markers", kPemkoApprox, 2.0);
   const auto clean = results.find("clean");
   if (clean != results.end()) {
     AddPeerGoal(goals, clean->second, "aruco");

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compare/measure.h"
@@ -14,6 +15,9 @@ namespace pemko::bench {
 using ScenarioResults = std::map<std::string, std::vector<Measurement>>;
 
 std::string ScenarioTable(const std::string& scenario, const std::vector<Measurement>& rows);
+
+// Rows of the first scenario, a column per scenario: (marker count, its rows).
+std::string MarkerCountTable(const std::vector<std::pair<int, std::vector<Measurement>>>& counts);
 
 std::string MemoryTable(const std::vector<std::string>& names,
                         const std::map<std::string, MemoryFigures>& figures, int frames);

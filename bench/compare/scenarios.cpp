@@ -13,22 +13,39 @@ std::vector<Scenario> ComparisonScenarios(cv::Size size, int markers, int frames
   base.backgrounds = backgrounds;
 
   std::vector<Scenario> scenarios;
-  auto add = [&](const std::string& name, auto change, bool checked = false) {
-    Scenario scenario{name, base, checked};
-    change(scenario.layout);
+  auto add = [&](const std::string& name, auto change) {
+    Scenario scenario{name, base};
+    change(scenario);
     scenarios.push_back(scenario);
   };
-  add("clean", [](LayoutOptions&) {}, true);
-  add("blur 1.5", [](LayoutOptions& o) { o.blurSigma = 1.5; });
-  add("noise 8", [](LayoutOptions& o) { o.noiseSigma = 8; });
-  add("brightness gradient", [](LayoutOptions& o) { o.gradientStrength = 0.4; });
-  add("part of one edge hidden", [](LayoutOptions& o) { o.hiding = Hiding::PartOfEdge; });
-  add("one corner hidden", [](LayoutOptions& o) { o.hiding = Hiding::Corner; });
-  add("small markers (20-40 px)", [](LayoutOptions& o) {
-    o.minSide = 20;
-    o.maxSide = 40;
+  add("clean", [](Scenario& s) { s.checked = s.byMarkerCount = s.poseStep = true; });
+  add("no markers", [](Scenario& s) {
+    s.layout.markers = 0;
+    s.byMarkerCount = true;
   });
-  add("no markers", [](LayoutOptions& o) { o.markers = 0; });
+  add("clean, 1 marker", [](Scenario& s) {
+    s.layout.markers = 1;
+    s.byMarkerCount = true;
+  });
+  add("clean, 10 markers", [](Scenario& s) {
+    s.layout.markers = 10;
+    s.byMarkerCount = s.poseStep = true;
+  });
+  for (Lean lean : {Lean::Back, Lean::Forward, Lean::Sideways, Lean::Facing})
+    add(lean == Lean::Facing ? std::string("facing") : std::string("leaning ") + LeanName(lean),
+        [lean](Scenario& s) {
+      s.layout.lean = lean;
+      s.poseStep = true;
+    });
+  add("blur 1.5", [](Scenario& s) { s.layout.blurSigma = 1.5; });
+  add("noise 8", [](Scenario& s) { s.layout.noiseSigma = 8; });
+  add("brightness gradient", [](Scenario& s) { s.layout.gradientStrength = 0.4; });
+  add("part of one edge hidden", [](Scenario& s) { s.layout.hiding = Hiding::PartOfEdge; });
+  add("one corner hidden", [](Scenario& s) { s.layout.hiding = Hiding::Corner; });
+  add("small markers (20-40 px)", [](Scenario& s) {
+    s.layout.minSide = 20;
+    s.layout.maxSide = 40;
+  });
   return scenarios;
 }
 

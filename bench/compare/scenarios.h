@@ -15,10 +15,14 @@ struct Scenario {
   std::string name;
   LayoutOptions layout;
   bool checked = false;  // every detector must find nearly all markers here, or the run stops
+  bool byMarkerCount = false;  // one of the clean scenarios that differ only in marker count
+  bool poseStep = false;       // the pose step is timed on its markers alone
 };
 
-// clean, blur 1.5, noise 8, brightness gradient, part of one edge hidden, one corner hidden,
-// small markers (20 to 40 pixels) and frames without markers.
+// Clean frames with 4 markers leaning any way; the same with 0, 1 and 10 markers; 4 markers
+// leaning back, forward, sideways or facing the camera; then blur 1.5, noise 8, brightness
+// gradient, part of one edge hidden, one corner hidden and small markers (20 to 40 pixels),
+// markers leaning any way.
 std::vector<Scenario> ComparisonScenarios(cv::Size size, int markers, int frames,
                                           int backgrounds);
 

@@ -1,8 +1,6 @@
 #include "scenes/draw.h"
 
-#include <opencv2/imgcodecs.hpp>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -34,28 +32,13 @@ std::vector<Placement> TruthOf(const Scene& scene) {
   std::vector<Placement> truth;
   for (const SceneMarker& marker : scene.markers) {
     const std::array<cv::Point2d, 4> corners = render::ProjectCorners(scene.camera, marker.pose);
-    truth.push_back({marker.id, {corners[0], corners[1], corners[2], corners[3]}});
+    truth.push_back({marker.id, {corners[0], corners[1], corners[2], corners[3]}, marker.pose});
   }
   return truth;
 }
 
 std::vector<cv::Mat> LoadBackgrounds(const std::string& chosen) {
-  std::vector<cv::Mat> photos;
-  const std::filesystem::path folder =
-      chosen.empty() ? BackgroundFolder() : std::filesystem::path(chosen);
-  std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) return photos;
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const std::string extension = entry.path().extension().string();
-    if (extension == ".jpg" || extension == ".png") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  for (const auto& file : files) {
-    cv::Mat photo = cv::imread(file.string(), cv::IMREAD_COLOR);
-    if (!photo.empty()) photos.push_back(photo);
-  }
-  return photos;
+  return render::FolderPictures(chosen.empty() ? BackgroundFolder().string() : chosen);
 }
 
 cv::Mat DrawScene(const Scene& scene, MarkerKind kind, const std::vector<cv::Mat>& backgrounds) {

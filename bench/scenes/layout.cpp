@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
+#include "render/marker_layout.h"
 #include "render/random.h"
-#include "render/sequence.h"
+#include "scenes/paths.h"
 
 namespace pemko::bench {
 
@@ -59,15 +60,15 @@ std::vector<render::CellRect> CornerPatch(int k, double margin) {
           f.Rect(-margin, kDepth, kDepth, length)};
 }
 
-std::vector<render::Scene> Paths(const render::Camera& camera, const std::vector<int>& ids,
-                                 render::SequenceOptions options) {
-  if (ids.empty()) return std::vector<render::Scene>(static_cast<size_t>(options.frames));
-  std::vector<render::Scene> scenes = render::MakeSequence(camera, ids, options);
-  while (scenes.empty() && options.maxSide > options.minSide) {
+std::vector<std::vector<render::Pose>> Paths(const render::Camera& camera, int markers,
+                                             PathOptions options, render::Random& random) {
+  if (markers == 0) return std::vector<std::vector<render::Pose>>(static_cast<size_t>(options.frames));
+  std::vector<std::vector<render::Pose>> poses = LeaningPaths(camera, markers, options, random);
+  while (poses.empty() && options.maxSide > options.minSide) {
     options.maxSide = std::max(options.minSide, 0.8 * options.maxSide);
-    scenes = render::MakeSequence(camera, ids, options);
+    poses = LeaningPaths(camera, markers, options, random);
   }
-  return scenes;
+  return poses;
 }
 
 }  // namespace
@@ -81,12 +82,13 @@ Sequence MakeSequence(const LayoutOptions& options, std::uint32_t seed) {
     ids.push_back(random.Integer(0, render::kMarkerIds - 1));
     hiddenAt.push_back(random.Integer(0, 3));
   }
-  render::SequenceOptions paths;
+  PathOptions paths;
   paths.frames = options.frames;
-  paths.seed = random.Next();
   paths.minSide = options.minSide;
   paths.maxSide = options.maxSide;
   paths.maxTilt = options.maxTilt;
+  paths.lean = options.lean;
+  render::Random pathRandom(random.Next());
 
   Scene base;
   base.camera = camera;
@@ -97,13 +99,13 @@ Sequence MakeSequence(const LayoutOptions& options, std::uint32_t seed) {
   base.degradations.gradientStrength = options.gradientStrength;
   base.degradations.gradientAngle = random.Uniform(0, 360);
 
-  const double margin = paths.marginCells;
+  const double margin = render::kDefaultMarginCells;
   Sequence sequence;
-  for (const render::Scene& frame : Paths(camera, ids, paths)) {
+  for (const std::vector<render::Pose>& frame : Paths(camera, options.markers, paths, pathRandom)) {
     Scene scene = base;
     scene.degradations.noiseSeed = random.Next();
-    for (size_t i = 0; i < frame.markers.size(); ++i) {
-      SceneMarker marker{frame.markers[i].id, frame.markers[i].pose, {}};
+    for (size_t i = 0; i < frame.size(); ++i) {
+      SceneMarker marker{ids[i], frame[i], {}};
       if (options.hiding == Hiding::PartOfEdge) marker.hidden = EdgePatch(hiddenAt[i], margin);
       if (options.hiding == Hiding::Corner) marker.hidden = CornerPatch(hiddenAt[i], margin);
       scene.markers.push_back(marker);

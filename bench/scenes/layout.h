@@ -1,11 +1,12 @@
-// Random but reproducible sequences of scenes from the project's renderer: markers swaying on
-// smooth paths, each in its own part of the frame, tilted back as on a table and a little
-// sideways (render::MakeSequence), optionally with part of each marker's outline hidden.
+// Random but reproducible sequences of scenes for the project's renderer: markers swaying on
+// smooth paths, each in its own part of the frame, leaning any way or one way (scenes/paths.h),
+// optionally with part of each marker's outline hidden.
 #ifndef PEMKO_BENCH_SCENES_LAYOUT_H
 #define PEMKO_BENCH_SCENES_LAYOUT_H
 
 #include <cstdint>
 
+#include "scenes/paths.h"
 #include "scenes/scene.h"
 
 namespace pemko::bench {
@@ -17,7 +18,8 @@ struct LayoutOptions {
   int markers = 4;
   double minSide = 60;  // outer black square facing the camera, pixels
   double maxSide = 140;
-  double maxTilt = 30;  // degrees
+  double maxTilt = 45;  // degrees
+  Lean lean = Lean::AnyWay;
   int frames = 10;
   Hiding hiding = Hiding::None;
   double blurSigma = 0;

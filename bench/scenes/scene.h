@@ -19,11 +19,13 @@ namespace pemko::bench {
 
 using Corners = std::array<cv::Point2d, 4>;
 
-// What a detector should find: a marker's id and the image corners of its outer black square in
-// pemko's corner order (0 = top-right of the upright code, then clockwise on the image).
+// What a detector should find: a marker's id, the image corners of its outer black square in
+// pemko's corner order (0 = top-right of the upright code, then clockwise on the image) and its
+// pose in pemko's model frame (black square of side 5 centred on the origin).
 struct Placement {
   int id;
   Corners corners;
+  render::Pose pose;
 };
 
 struct SceneMarker {

@@ -1,6 +1,7 @@
 #include "scoring/scoring.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -44,7 +45,34 @@ double MeanSide(const Corners& c) {
   return sum / 4;
 }
 
+double TurnDegrees(const cv::Matx33d& turn) {
+  const double cosine = std::clamp((cv::trace(turn) - 1) / 2, -1.0, 1.0);
+  return std::acos(cosine) * 180 / CV_PI;
+}
+
+// The proper rotations that map the model square onto itself: quarter turns about its normal,
+// with or without a half turn about an edge direction.
+std::array<cv::Matx33d, 8> SquareTurns() {
+  std::array<cv::Matx33d, 8> turns;
+  const cv::Matx33d quarter(0, -1, 0, 1, 0, 0, 0, 0, 1);
+  const cv::Matx33d flip(1, 0, 0, 0, -1, 0, 0, 0, -1);
+  cv::Matx33d turn = cv::Matx33d::eye();
+  for (int k = 0; k < 4; ++k, turn = turn * quarter) {
+    turns[static_cast<size_t>(k)] = turn;
+    turns[static_cast<size_t>(k) + 4] = turn * flip;
+  }
+  return turns;
+}
+
 }  // namespace
+
+double RotationError(const cv::Matx33d& truth, const cv::Matx33d& detected, bool pemkoFrame) {
+  if (pemkoFrame) return TurnDegrees(truth.t() * detected);
+  static const std::array<cv::Matx33d, 8> turns = SquareTurns();
+  double best = 180;
+  for (const cv::Matx33d& turn : turns) best = std::min(best, TurnDegrees(truth.t() * detected * turn));
+  return best;
+}
 
 double Score::CornerRms() const {
   return corners > 0 ? std::sqrt(squaredCornerError / corners)
@@ -59,6 +87,10 @@ Score& Score::operator+=(const Score& other) {
   duplicates += other.duplicates;
   squaredCornerError += other.squaredCornerError;
   corners += other.corners;
+  rotationErrors.insert(rotationErrors.end(), other.rotationErrors.begin(),
+                        other.rotationErrors.end());
+  positionErrors.insert(positionErrors.end(), other.positionErrors.begin(),
+                        other.positionErrors.end());
   return *this;
 }
 
@@ -91,6 +123,12 @@ Score ScoreFrame(const std::vector<Placement>& truth, const Detections& detectio
       ++score.found;
       score.squaredCornerError += BestSquaredError(marker.corners, detection.corners, pemkoOrder);
       score.corners += 4;
+      if (detection.posed) {
+        score.rotationErrors.push_back(
+            RotationError(render::RotationOf(marker.pose), detection.rotation, pemkoOrder));
+        score.positionErrors.push_back(100 * cv::norm(detection.translation - marker.pose.tvec) /
+                                       cv::norm(marker.pose.tvec));
+      }
     }
   }
   return score;

@@ -15,6 +15,11 @@ namespace pemko::bench {
 struct Detection {
   int id;
   std::array<cv::Point2f, 4> corners;  // the detector's own corner order
+  bool posed = false;  // the detector solved a pose
+  // Model to camera, in the detector's own model frame; the translation of the marker's centre
+  // in units of a fifth of the black square.
+  cv::Matx33d rotation = cv::Matx33d::eye();
+  cv::Vec3d translation{};
 };
 using Detections = std::vector<Detection>;
 
@@ -26,6 +31,9 @@ struct Score {
   int duplicates = 0;  // further detections of a marker already found
   double squaredCornerError = 0;  // over the corners of the found markers
   int corners = 0;
+  // Of the found markers with a pose: degrees, and per cent of the true distance.
+  std::vector<double> rotationErrors;
+  std::vector<double> positionErrors;
 
   double DetectionRate() const { return markers > 0 ? static_cast<double>(found) / markers : 0; }
   double CornerRms() const;
@@ -33,11 +41,16 @@ struct Score {
   Score& operator+=(const Score& other);
 };
 
-// pemkoOrder: compare corner k with true corner k (pemko's own order). Otherwise the corners
-// are matched cyclically, after turning them to the truth's sense of rotation: the peers start
-// their corner lists elsewhere.
+// pemkoOrder: compare corner k with true corner k (pemko's own order), and poses in pemko's
+// model frame. Otherwise the corners are matched cyclically, after turning them to the truth's
+// sense of rotation: the peers start their corner lists elsewhere; and a pose is as far off as
+// the nearest of the eight turns of its model frame that map the square onto itself, since the
+// peers put their model axes elsewhere.
 Score ScoreFrame(const std::vector<Placement>& truth, const Detections& detections,
                  bool pemkoOrder);
+
+// Degrees between the true rotation and the detected one, exactly or up to the square's turns.
+double RotationError(const cv::Matx33d& truth, const cv::Matx33d& detected, bool pemkoFrame);
 
 }  // namespace pemko::bench
 

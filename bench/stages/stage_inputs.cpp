@@ -88,10 +88,12 @@ StageInputs::StageInputs(cv::Size size, int markers)
       quad.OrderCorners(true);
     }
     CvSeq* approximated = cvCreateSeq(0, sizeof(CvSeq), sizeof(Quad), storage_);
+    detail::Workspace workspace;
     for (CvSeq* contour : frame.contours)
       if (detail::BoundingBoxCanHold(contour, Quad::minQuadArea))
-        detail::AppendApproximatedQuad(contour, approximated);
-    detail::RefineAndOrientQuads(approximated);
+        detail::AppendApproximatedQuad(contour, approximated, detail::ClassWideQuadThresholds(),
+                                       workspace);
+    detail::RefineAndOrientQuads(approximated, workspace.refinement);
     for (int i = 0; i < approximated->total; ++i)
       frame.approximated.push_back(*reinterpret_cast<const Quad*>(cvGetSeqElem(approximated, i)));
     for (const Quad& quad : frame.refined) {

@@ -50,8 +50,16 @@ void GreyAndThresholdWith(benchmark::State& state, const StageInputs& inputs, Th
 }
 
 void GreyAndThreshold(benchmark::State& state, const StageInputs& inputs) {
+  detail::ThresholdBuffers buffers;
+  GreyAndThresholdWith(state, inputs, [&](const CvMat* grey, CvMat* binary) {
+    detail::ThresholdBelowLocalMean(grey, binary, 31, 5, buffers);
+  });
+}
+
+// The same threshold in bands of rows on OpenCV's thread pool, as the detector's option has it.
+void BandedGreyAndThreshold(benchmark::State& state, const StageInputs& inputs) {
   GreyAndThresholdWith(state, inputs, [](const CvMat* grey, CvMat* binary) {
-    detail::ThresholdBelowLocalMean(grey, binary, 31, 5);
+    detail::ThresholdBelowLocalMeanInBands(grey, binary, 31, 5);
   });
 }
 
@@ -82,7 +90,9 @@ void ContoursWith(benchmark::State& state, const StageInputs& inputs, Search sea
 // The library's contour search: every contour traced, those too small for a quad dropped as
 // they come.
 void Contours(benchmark::State& state, const StageInputs& inputs) {
-  ContoursWith(state, inputs, detail::FindContoursThatCanHoldAQuad);
+  ContoursWith(state, inputs, [](CvMat* binary, CvMemStorage* storage) {
+    detail::FindContoursThatCanHoldAQuad(binary, storage, Quad::minQuadArea);
+  });
 }
 
 // cvFindContours keeping every contour, as the floor times it.
@@ -99,11 +109,13 @@ void OpenCvContours(benchmark::State& state, const StageInputs& inputs) {
 void Approximation(benchmark::State& state, const StageInputs& inputs) {
   CvMemStorage* storage = cvCreateMemStorage(0);
   CvSeq* quads = cvCreateSeq(0, sizeof(CvSeq), sizeof(Quad), storage);
+  detail::Workspace workspace;
+  const detail::QuadThresholds thresholds = detail::ClassWideQuadThresholds();
   EachFrame(state, inputs, [&](const StageFrame& frame) {
     cvClearSeq(quads);
     for (CvSeq* contour : frame.contours)
-      if (detail::BoundingBoxCanHold(contour, Quad::minQuadArea))
-        detail::AppendApproximatedQuad(contour, quads);
+      if (detail::BoundingBoxCanHold(contour, thresholds.minArea))
+        detail::AppendApproximatedQuad(contour, quads, thresholds, workspace);
   });
   cvReleaseMemStorage(&storage);
   state.counters["quads"] = static_cast<double>(inputs.frames()[0].approximated.size());
@@ -328,6 +340,7 @@ struct NamedCase {
 };
 const NamedCase kCases[] = {
     {"grey_and_threshold", GreyAndThreshold},
+    {"grey_and_threshold_banded", BandedGreyAndThreshold},
     {"grey_and_threshold_opencv", OpenCvGreyAndThreshold},
     {"contours", Contours},
     {"contours_opencv", OpenCvContours},

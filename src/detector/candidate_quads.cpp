@@ -8,9 +8,12 @@
 #include <memory>
 #include <vector>
 
+#include "detector/callers_thread.h"
 #include "detector/contour_bounds.h"
+#include "detector/grey_conversion.h"
 #include "detector/local_mean_threshold.h"
 #include "geometry/contour_points.h"
+#include "geometry/contour_segmentation.h"
 #include "geometry/polygon_approximation.h"
 
 namespace pemko::detail {
@@ -24,9 +27,16 @@ constexpr int kThresholdOffset = 5;
 // Douglas-Peucker tolerance as a fraction of the contour's perimeter.
 constexpr double kApproximationAccuracy = 0.035;
 
-void Binarise(const IplImage* frame, CvMat* grayImage, CvMat* binaryImage) {
-  cvCvtColor(frame, grayImage, CV_BGR2GRAY);
-  ThresholdBelowLocalMean(grayImage, binaryImage, kThresholdBlockSize, kThresholdOffset);
+void Binarise(const IplImage* frame, CvMat* grayImage, CvMat* binaryImage, bool inBands,
+              ThresholdBuffers& buffers) {
+  ConvertToGrey(frame, grayImage);
+  if (inBands) {
+    ThresholdBelowLocalMeanInBands(grayImage, binaryImage, kThresholdBlockSize,
+                                   kThresholdOffset);
+  } else {
+    ThresholdBelowLocalMean(grayImage, binaryImage, kThresholdBlockSize, kThresholdOffset,
+                            buffers);
+  }
 }
 
 CvSeq* CreateSeq(int elementSize, CvMemStorage* storage) {
@@ -42,18 +52,19 @@ int FirstIndexOf(CvSeq* contour, const CvPoint& point) {
 }
 
 // OpenCV's measures of the polygon, read through a matrix header over the four vertices.
-bool IsAcceptedQuadrilateral(CvPoint* vertices) {
+bool IsAcceptedQuadrilateral(CvPoint* vertices, double minArea) {
   CvMat polygon = cvMat(1, 4, CV_32SC2, vertices);
-  return std::fabs(cvContourArea(&polygon, CV_WHOLE_SEQ, 0)) > Quad::minQuadArea &&
+  return std::fabs(cvContourArea(&polygon, CV_WHOLE_SEQ, 0)) > minArea &&
          cvCheckContourConvexity(&polygon) != 0;
 }
 
-void AppendQuadFromPolygon(CvSeq* contour, const CvPoint* vertices, CvSeq* quads) {
+void AppendQuadFromPolygon(CvSeq* contour, const CvPoint* vertices,
+                           const QuadThresholds& thresholds, CvSeq* quads) {
   Corner corners[4];
   for (int k = 0; k < 4; ++k) {
     corners[k] = Corner(&vertices[k], FirstIndexOf(contour, vertices[k]), EDGE_COMPLETE, -1);
   }
-  const Quad quad(contour, corners);
+  const Quad quad = MakeQuad(contour, corners, thresholds);
   if (quad.GetQuality()->isValid) cvSeqPush(quads, &quad);
 }
 
@@ -66,13 +77,16 @@ struct ScannerEnd {
 // Most contours of a frame are too small, and their bounding box shows it as soon as they are
 // traced: each is dropped there and then, so that its memory is reused for the next one instead
 // of growing the storage by tens of thousands of contours on a noisy frame.
-CvSeq* FindContoursThatCanHoldAQuad(CvMat* binaryImage, CvMemStorage* storage) {
+CvSeq* FindContoursThatCanHoldAQuad(CvMat* binaryImage, CvMemStorage* storage, double minArea) {
   // The scanner is freed even when OpenCV throws half way.
-  std::unique_ptr<_CvContourScanner, ScannerEnd> scanner(
-      cvStartFindContours(binaryImage, storage, sizeof(CvContour), CV_RETR_LIST,
-                          CV_CHAIN_APPROX_NONE, cvPoint(0, 0)));
+  CvContourScanner started = nullptr;
+  OnCallersThread([&] {
+    started = cvStartFindContours(binaryImage, storage, sizeof(CvContour), CV_RETR_LIST,
+                                  CV_CHAIN_APPROX_NONE, cvPoint(0, 0));
+  });
+  std::unique_ptr<_CvContourScanner, ScannerEnd> scanner(started);
   while (CvSeq* contour = cvFindNextContour(scanner.get())) {
-    if (!BoundingBoxCanHold(contour, Quad::minQuadArea)) {
+    if (!BoundingBoxCanHold(contour, minArea)) {
       cvSubstituteContour(scanner.get(), nullptr);
     }
   }
@@ -81,56 +95,61 @@ CvSeq* FindContoursThatCanHoldAQuad(CvMat* binaryImage, CvMemStorage* storage) {
 }
 
 void AppendSegmentQuads(const CvSeq* contour, CvSeq* segments, CvSeq* prunedSegments,
-                        CvSeq* quads, const CandidateSearchSettings& settings) {
+                        CvSeq* quads, const CandidateSearchSettings& settings,
+                        Workspace& workspace) {
   // Small contours never make a valid quad; keeping them out spares the costly segmentation.
-  if (!(cvContourArea(contour, CV_WHOLE_SEQ, 0) > Quad::minQuadArea)) return;
-  FindLineSegmentsInContour(contour, segments, settings.maxSegmentDeviation);
+  if (!(cvContourArea(contour, CV_WHOLE_SEQ, 0) > settings.quad.minArea)) return;
+  FindLineSegmentsInContour(contour, segments, settings.maxSegmentDeviation,
+                            workspace.contourPoints);
   RemoveUnnecessarySegments(contour, segments, prunedSegments, settings.shortSegmentLength,
-                            settings.shortSegmentMergeAngle, settings.longSegmentMergeAngle);
-  FindQuads(contour, prunedSegments, quads, settings.imageSize);
+                            settings.shortSegmentMergeAngle, settings.longSegmentMergeAngle,
+                            workspace.pruning);
+  FindQuads(contour, prunedSegments, quads, settings.imageSize, settings.quad,
+            workspace.breakpoints);
 }
 
 // Frames are far narrower and lower than the 32768 pixels the approximation allows.
-void AppendApproximatedQuad(CvSeq* contour, CvSeq* quads) {
-  thread_local std::vector<CvPoint> scratch;
-  thread_local std::vector<CvPoint> polygon;
-  const ContourPoints points(contour, scratch);
+void AppendApproximatedQuad(CvSeq* contour, CvSeq* quads, const QuadThresholds& thresholds,
+                            Workspace& workspace) {
+  std::vector<CvPoint>& polygon = workspace.polygon;
+  const ContourPoints points(contour, workspace.contourPoints);
   const double accuracy = kApproximationAccuracy * ClosedContourLength(contour);
-  if (!ApproximateClosedPolygon(points.data(), points.size(), accuracy, 4, polygon) ||
-      polygon.size() != 4 || !IsAcceptedQuadrilateral(polygon.data()))
+  if (!ApproximateClosedPolygon(points.data(), points.size(), accuracy, 4, polygon,
+                                workspace.polygonStack) ||
+      polygon.size() != 4 || !IsAcceptedQuadrilateral(polygon.data(), thresholds.minArea))
     return;
-  AppendQuadFromPolygon(contour, polygon.data(), quads);
+  AppendQuadFromPolygon(contour, polygon.data(), thresholds, quads);
 }
 
-void RefineAndOrientQuads(CvSeq* quads) {
+void RefineAndOrientQuads(CvSeq* quads, RefinementBuffers& buffers) {
   for (int i = 0; i < quads->total; ++i) {
     Quad* quad = reinterpret_cast<Quad*>(cvGetSeqElem(quads, i));
     // Refinement walks the contour from corner to corner in the builders' order, so it has to
     // come before the reordering.
-    quad->RefineEdges();
+    QuadAccess::RefineEdges(*quad, buffers);
     quad->OrderCorners(true);
   }
 }
 
 CvSeq* FindCandidateQuads(const IplImage* frame, CvMat* grayImage, CvMat* binaryImage,
                           CvMemStorage* storage, const CandidateSearchSettings& settings,
-                          bool useSegments) {
-  Binarise(frame, grayImage, binaryImage);
+                          bool useSegments, Workspace& workspace) {
+  Binarise(frame, grayImage, binaryImage, settings.parallelBinarisation, workspace.threshold);
 
   CvSeq* segments = CreateSeq(sizeof(int), storage);
   CvSeq* prunedSegments = CreateSeq(sizeof(int), storage);
   CvSeq* quads = CreateSeq(sizeof(Quad), storage);
 
-  for (CvSeq* contour = FindContoursThatCanHoldAQuad(binaryImage, storage); contour != nullptr;
-       contour = contour->h_next) {
+  for (CvSeq* contour = FindContoursThatCanHoldAQuad(binaryImage, storage, settings.quad.minArea);
+       contour != nullptr; contour = contour->h_next) {
     if (useSegments) {
-      AppendSegmentQuads(contour, segments, prunedSegments, quads, settings);
+      AppendSegmentQuads(contour, segments, prunedSegments, quads, settings, workspace);
     } else {
-      AppendApproximatedQuad(contour, quads);
+      AppendApproximatedQuad(contour, quads, settings.quad, workspace);
     }
   }
 
-  RefineAndOrientQuads(quads);
+  RefineAndOrientQuads(quads, workspace.refinement);
   return quads;
 }
 
@@ -138,12 +157,16 @@ CvSeq* FindCandidateQuads(const IplImage* frame, CvMat* grayImage, CvMat* binary
 
 namespace pemko {
 
-CvSeq* Detector::QuadsInImage(void* image, bool useSegments) {
-  const detail::CandidateSearchSettings settings{maxSegmentDeviation, shortSegmentLength,
-                                                 shortSegmentMergeAngle, longSegmentMergeAngle,
-                                                 imageSize};
+detail::CandidateSearchSettings Detector::CandidateSettings() const {
+  return {maxSegmentDeviation,   shortSegmentLength, shortSegmentMergeAngle,
+          longSegmentMergeAngle, imageSize,          detail::ClassWideQuadThresholds(),
+          parallelBinarisation};
+}
+
+CvSeq* Detector::QuadsInImage(void* image, bool useSegments,
+                              const detail::CandidateSearchSettings& settings) {
   return detail::FindCandidateQuads(static_cast<const IplImage*>(image), grayImage, binaryImage,
-                                    storage, settings, useSegments);
+                                    storage, settings, useSegments, *workspace);
 }
 
 }  // namespace pemko

@@ -5,43 +5,49 @@
 
 #include <opencv2/core/core_c.h>
 
+#include "detector/workspace.h"
 #include "pemko.h"
+#include "quad/quad_thresholds.h"
 
 namespace pemko::detail {
 
-// The detector's thresholds that the search reads. The minimal contour area is the class-wide
-// Quad::minQuadArea.
+// Everything the search reads of its detector, taken once when a detection call starts.
 struct CandidateSearchSettings {
   double maxSegmentDeviation;    // pixels, for contour segmentation
   double shortSegmentLength;     // pixels, for segment pruning
   double shortSegmentMergeAngle;  // degrees
   double longSegmentMergeAngle;   // degrees
   CvPoint imageSize;             // bounds for rebuilt corners
+  QuadThresholds quad;           // the class-wide Quad thresholds as the call found them
+  bool parallelBinarisation = false;  // threshold on OpenCV's thread pool, not the caller's thread
 };
 
 // The quads of one 8-bit BGR frame, as a CvSeq of Quad allocated in `storage`; valid until the
 // storage is cleared. Writes `grayImage` (kept for code reading) and `binaryImage` (overwritten
-// by the contour search), both one-channel 8-bit of the frame's size.
+// by the contour search), both one-channel 8-bit of the frame's size, and the buffers of
+// `workspace`.
 CvSeq* FindCandidateQuads(const IplImage* frame, CvMat* grayImage, CvMat* binaryImage,
                           CvMemStorage* storage, const CandidateSearchSettings& settings,
-                          bool useSegments);
+                          bool useSegments, Workspace& workspace);
 
-// The contours of the binary image that can hold a quad (see BoundingBoxCanHold), outer and
-// hole contours alike, in one list linked by h_next in the order cvFindContours gives them; null
-// when there is none. The contours are made in `storage`; the image is overwritten.
-CvSeq* FindContoursThatCanHoldAQuad(CvMat* binaryImage, CvMemStorage* storage);
+// The contours of the binary image that can hold a quad of `minArea` (see BoundingBoxCanHold),
+// outer and hole contours alike, in one list linked by h_next in the order cvFindContours gives
+// them; null when there is none. The contours are made in `storage`; the image is overwritten.
+CvSeq* FindContoursThatCanHoldAQuad(CvMat* binaryImage, CvMemStorage* storage, double minArea);
 
 // Segment path for one contour: appends the quads assembled from its pruned segment list.
 // `segments` and `prunedSegments` are int lists reused from contour to contour.
 void AppendSegmentQuads(const CvSeq* contour, CvSeq* segments, CvSeq* prunedSegments,
-                        CvSeq* quads, const CandidateSearchSettings& settings);
+                        CvSeq* quads, const CandidateSearchSettings& settings,
+                        Workspace& workspace);
 
 // Approximation path for one contour: appends one quad when the contour simplifies to a valid
 // convex quadrilateral.
-void AppendApproximatedQuad(CvSeq* contour, CvSeq* quads);
+void AppendApproximatedQuad(CvSeq* contour, CvSeq* quads, const QuadThresholds& thresholds,
+                            Workspace& workspace);
 
 // Refines every quad's corners on its contour, then makes its outline clockwise on the image.
-void RefineAndOrientQuads(CvSeq* quads);
+void RefineAndOrientQuads(CvSeq* quads, RefinementBuffers& buffers);
 
 }  // namespace pemko::detail
 

@@ -2,6 +2,7 @@
 #include <list>
 #include <vector>
 
+#include "detector/candidate_quads.h"
 #include "detector/nested_markers.h"
 #include "pemko.h"
 
@@ -30,10 +31,10 @@ const Quad* QuadAt(const CvSeq* quads, int i) {
 // in its updated state, into `found`.
 bool CarryOver(std::list<Marker>& candidates, const Quad& quad, double keepThreshold,
                double updateThreshold, const CvMat* cameraMatrix, const CvMat* distortionCoeffs,
-               std::vector<Marker>& found) {
+               PoseSelection selection, std::vector<Marker>& found) {
   for (auto it = candidates.begin(); it != candidates.end(); ++it) {
-    if (it->TryUpdateState(quad, keepThreshold, updateThreshold, cameraMatrix,
-                           distortionCoeffs)) {
+    if (it->TryUpdateState(quad, keepThreshold, updateThreshold, cameraMatrix, distortionCoeffs,
+                           selection)) {
       found.push_back(*it);
       candidates.erase(it);
       return true;
@@ -53,9 +54,10 @@ void Detector::DetectMarkers(void* image, bool useSegments, bool draw) {
   markers.clear();
   // Without a resolution there are no working images to detect in.
   if (grayImage == nullptr) return;
+  const detail::CandidateSearchSettings settings = CandidateSettings();
 
   const StorageClearing clearing(storage);
-  const CvSeq* quads = QuadsInImage(image, useSegments);
+  const CvSeq* quads = QuadsInImage(image, useSegments, settings);
   for (int i = 0; i < quads->total; ++i) TryMarkerFromQuad(QuadAt(quads, i));
   // A large marker's hollow frame gives a second, inner marker of the same id.
   detail::DropNestedMarkers(markers);
@@ -69,13 +71,14 @@ void Detector::DetectTrackMarkers(void* image, bool useSegments, double keepThre
   std::list<Marker> candidates(markers.begin(), markers.end());
   markers.clear();
   if (grayImage == nullptr) return;
+  const detail::CandidateSearchSettings settings = CandidateSettings();
 
   const StorageClearing clearing(storage);
-  const CvSeq* quads = QuadsInImage(image, useSegments);
+  const CvSeq* quads = QuadsInImage(image, useSegments, settings);
   for (int i = 0; i < quads->total; ++i) {
     const Quad* quad = QuadAt(quads, i);
     if (!CarryOver(candidates, *quad, keepThreshold, updateThreshold, &cameraMatrix,
-                   &distortionCoeffs, markers)) {
+                   &distortionCoeffs, poseSelection, markers)) {
       TryMarkerFromQuad(quad);
     }
   }

@@ -1,9 +1,11 @@
 #include <opencv2/core/core_c.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "detector/camera_model.h"
 #include "detector/frame_limits.h"
+#include "detector/workspace.h"
 #include "pemko.h"
 
 namespace pemko {
@@ -33,13 +35,16 @@ Detector::Detector()
       shortSegmentMergeAngle(kDefaultShortSegmentMergeAngle),
       longSegmentMergeAngle(kDefaultLongSegmentMergeAngle),
       codeCellSize(kDefaultCodeCellSize),
+      parallelBinarisation(false),
       cameraMatrixData(),
       distortionCoeffsData(),
       imageSize(cvPoint(0, 0)),
       grayImage(nullptr),
       binaryImage(nullptr),
       storage(nullptr),
-      codeImage(nullptr) {
+      codeImage(nullptr),
+      poseSelection(POSE_BEST_FIT),
+      workspace(std::make_unique<detail::Workspace>()) {
   // No camera model yet: zeros, under headers that already point at this detector's arrays.
   cameraMatrix = CameraMatrixHeader(cameraMatrixData);
   distortionCoeffs = DistortionHeader(distortionCoeffsData);
@@ -63,13 +68,16 @@ Detector::Detector(int width, int height, double fov, double minQuadArea, double
       shortSegmentMergeAngle(shortSegmentMergeAngle),
       longSegmentMergeAngle(longSegmentMergeAngle),
       codeCellSize(codeCellSize),
+      parallelBinarisation(false),
       cameraMatrixData(),
       distortionCoeffsData(),
       imageSize(cvPoint(0, 0)),
       grayImage(nullptr),
       binaryImage(nullptr),
       storage(nullptr),
-      codeImage(nullptr) {
+      codeImage(nullptr),
+      poseSelection(POSE_BEST_FIT),
+      workspace(std::make_unique<detail::Workspace>()) {
   Quad::minQuadArea = minQuadArea;
   Quad::minQuadEdgeLength = minQuadEdgeLength;
   cameraMatrix = CameraMatrixHeader(cameraMatrixData);
@@ -92,11 +100,14 @@ Detector::Detector(const Detector& other)
       shortSegmentMergeAngle(other.shortSegmentMergeAngle),
       longSegmentMergeAngle(other.longSegmentMergeAngle),
       codeCellSize(other.codeCellSize),
+      parallelBinarisation(other.parallelBinarisation),
       imageSize(other.imageSize),
       grayImage(nullptr),
       binaryImage(nullptr),
       storage(nullptr),
-      codeImage(nullptr) {
+      codeImage(nullptr),
+      poseSelection(other.poseSelection),
+      workspace(std::make_unique<detail::Workspace>()) {
   std::copy(other.cameraMatrixData, other.cameraMatrixData + 9, cameraMatrixData);
   std::copy(other.distortionCoeffsData, other.distortionCoeffsData + 4, distortionCoeffsData);
   cameraMatrix = CameraMatrixHeader(cameraMatrixData);
@@ -114,9 +125,11 @@ Detector& Detector::operator=(const Detector& other) {
   shortSegmentMergeAngle = other.shortSegmentMergeAngle;
   longSegmentMergeAngle = other.longSegmentMergeAngle;
   codeCellSize = other.codeCellSize;
+  parallelBinarisation = other.parallelBinarisation;
   std::copy(other.cameraMatrixData, other.cameraMatrixData + 9, cameraMatrixData);
   std::copy(other.distortionCoeffsData, other.distortionCoeffsData + 4, distortionCoeffsData);
   imageSize = other.imageSize;
+  poseSelection = other.poseSelection;
   // The own storage stays: it is empty between detection calls and of the same default size.
   ReleaseImages();
   if (other.grayImage) CreateWorkingImages(other.grayImage->cols, other.grayImage->rows);
@@ -136,6 +149,14 @@ unsigned int Detector::GetCountOfMarkersFound() const {
 const Marker& Detector::GetMarker(unsigned int i) const { return markers[i]; }
 
 const std::vector<Marker>* Detector::GetAllMarkers() const { return &markers; }
+
+void Detector::SetParallelBinarisation(bool enabled) { parallelBinarisation = enabled; }
+
+bool Detector::GetParallelBinarisation() const { return parallelBinarisation; }
+
+void Detector::SetPoseSelection(PoseSelection selection) { poseSelection = selection; }
+
+PoseSelection Detector::GetPoseSelection() const { return poseSelection; }
 
 void Detector::CreateWorkingImages(int width, int height) {
   if (grayImage) cvReleaseMat(&grayImage);

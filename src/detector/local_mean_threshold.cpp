@@ -70,9 +70,9 @@ void CompareRow(const std::uint32_t* __restrict prefix, const std::uint8_t* __re
 // Rows [first, last) of the result. The column sums start afresh at `first`, so that bands can
 // run on separate threads.
 void ThresholdRows(const CvMat* gray, CvMat* binary, int blockSize, int offset, int first,
-                   int last) {
-  thread_local std::vector<std::uint32_t> paddedColumns;
-  thread_local std::vector<std::uint32_t> prefix;
+                   int last, ThresholdBuffers& buffers) {
+  std::vector<std::uint32_t>& paddedColumns = buffers.paddedColumns;
+  std::vector<std::uint32_t>& prefix = buffers.prefix;
   const int width = gray->cols;
   const int radius = blockSize / 2;
   const int paddedWidth = width + 2 * radius;
@@ -98,12 +98,19 @@ void ThresholdRows(const CvMat* gray, CvMat* binary, int blockSize, int offset, 
 
 }  // namespace
 
-void ThresholdBelowLocalMean(const CvMat* gray, CvMat* binary, int blockSize, int offset) {
+void ThresholdBelowLocalMean(const CvMat* gray, CvMat* binary, int blockSize, int offset,
+                             ThresholdBuffers& buffers) {
+  if (gray->rows == 0) return;
+  ThresholdRows(gray, binary, blockSize, offset, 0, gray->rows, buffers);
+}
+
+void ThresholdBelowLocalMeanInBands(const CvMat* gray, CvMat* binary, int blockSize, int offset) {
   constexpr int kRowsPerBand = 64;
   cv::parallel_for_(
       cv::Range(0, gray->rows),
       [&](const cv::Range& rows) {
-        ThresholdRows(gray, binary, blockSize, offset, rows.start, rows.end);
+        ThresholdBuffers buffers;
+        ThresholdRows(gray, binary, blockSize, offset, rows.start, rows.end, buffers);
       },
       std::max(1, gray->rows / kRowsPerBand));
 }

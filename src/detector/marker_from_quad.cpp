@@ -18,7 +18,7 @@ bool Detector::TryMarkerFromQuad(const Quad* quad) {
 
   CvPoint2D32f markerCorners[4];
   detail::MarkerCornersFromQuad(quadPoints, edges.top, markerCorners);
-  markers.emplace_back(id, markerCorners, &cameraMatrix, &distortionCoeffs);
+  markers.emplace_back(id, markerCorners, &cameraMatrix, &distortionCoeffs, poseSelection);
   return true;
 }
 

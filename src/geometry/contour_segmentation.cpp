@@ -5,6 +5,7 @@
 
 #include "geometry/chord_window.h"
 #include "geometry/contour_points.h"
+#include "geometry/contour_segmentation.h"
 #include "pemko.h"
 
 namespace pemko {
@@ -98,13 +99,13 @@ int NextCut(const detail::ContourPoints& points, int cur, double threshold, bool
 
 }  // namespace
 
-void FindLineSegmentsInContour(const CvSeq* contour, CvSeq* segments, double threshold) {
+void detail::FindLineSegmentsInContour(const CvSeq* contour, CvSeq* segments, double threshold,
+                                       std::vector<CvPoint>& contourPoints) {
   cvClearSeq(segments);
   // A threshold that is not positive (or NaN) admits no segmentation at all.
   if (contour->total < 3 || !(threshold > 0.0)) return;
 
-  thread_local std::vector<CvPoint> scratch;
-  const detail::ContourPoints points(contour, scratch);
+  const detail::ContourPoints points(contour, contourPoints);
   // Beyond image-sized coordinates the bound's arithmetic is no longer exact enough to trust.
   const bool useBound = detail::HasExactNumerators(points.data(), points.size());
 
@@ -132,6 +133,11 @@ void FindLineSegmentsInContour(const CvSeq* contour, CvSeq* segments, double thr
     cur = cut;
   }
   cvEndWriteSeq(&writer);
+}
+
+void FindLineSegmentsInContour(const CvSeq* contour, CvSeq* segments, double threshold) {
+  std::vector<CvPoint> contourPoints;
+  detail::FindLineSegmentsInContour(contour, segments, threshold, contourPoints);
 }
 
 }  // namespace pemko

@@ -47,8 +47,7 @@ CvPoint2D32f* CopyRun(const ContourPoints& points, const Run& run, CvPoint2D32f*
 }
 
 // The point matrix of a fit, a header over a buffer kept across calls.
-CvPoint2D32f* PointBuffer(int count) {
-  thread_local std::vector<CvPoint2D32f> buffer;
+CvPoint2D32f* PointBuffer(std::vector<CvPoint2D32f>& buffer, int count) {
   if (buffer.size() < static_cast<size_t>(count)) buffer.resize(static_cast<size_t>(count));
   return buffer.data();
 }
@@ -60,23 +59,25 @@ void Fit(CvPoint2D32f* data, int count, float* line) {
 
 }  // namespace
 
-void FitLineToRun(const ContourPoints& points, int s, int e, float* line) {
+void FitLineToRun(const ContourPoints& points, int s, int e, float* line,
+                  std::vector<CvPoint2D32f>& fitPoints) {
   const int n = points.size();
   const Run run = MakeRun(s, e, n);
   if (run.length >= 2) {
-    CvPoint2D32f* data = PointBuffer(run.length);
+    CvPoint2D32f* data = PointBuffer(fitPoints, run.length);
     CopyRun(points, run, data);
     Fit(data, run.length, line);
     return;
   }
   // Too short for a fit of its own: the line through the run's start and its end.
-  CvPoint2D32f* data = PointBuffer(2);
+  CvPoint2D32f* data = PointBuffer(fitPoints, 2);
   data[0] = ToFloat(points[run.start]);
   data[1] = ToFloat(points[EndPosition(e, n)]);
   Fit(data, 2, line);
 }
 
-void FitLineToTwoRuns(const ContourPoints& points, int s1, int e1, int s2, int e2, float* line) {
+void FitLineToTwoRuns(const ContourPoints& points, int s1, int e1, int s2, int e2, float* line,
+                      std::vector<CvPoint2D32f>& fitPoints) {
   const int n = points.size();
   const Run first = MakeRun(s1, e1, n);
   const Run second = MakeRun(s2, e2, n);
@@ -85,13 +86,13 @@ void FitLineToTwoRuns(const ContourPoints& points, int s1, int e1, int s2, int e
     const Run runs[2] = {{first.start, first.length > 0 ? first.length : 0},
                          {second.start, second.length > 0 ? second.length : 0}};
     const int count = runs[0].length + runs[1].length;
-    CvPoint2D32f* data = PointBuffer(count);
+    CvPoint2D32f* data = PointBuffer(fitPoints, count);
     CopyRun(points, runs[1], CopyRun(points, runs[0], data));
     Fit(data, count, line);
     return;
   }
   // Too short together: the line through the two runs' first points, each taken twice.
-  CvPoint2D32f* data = PointBuffer(4);
+  CvPoint2D32f* data = PointBuffer(fitPoints, 4);
   data[0] = data[1] = ToFloat(points[first.start]);
   data[2] = data[3] = ToFloat(points[second.start]);
   Fit(data, 4, line);
@@ -100,13 +101,16 @@ void FitLineToTwoRuns(const ContourPoints& points, int s1, int e1, int s2, int e
 }  // namespace detail
 
 void FitLineToSegment(const CvSeq* contour, int s, int e, float* line) {
-  thread_local std::vector<CvPoint> scratch;
-  detail::FitLineToRun(detail::ContourPoints(contour, scratch), s, e, line);
+  std::vector<CvPoint> scratch;
+  std::vector<CvPoint2D32f> fitPoints;
+  detail::FitLineToRun(detail::ContourPoints(contour, scratch), s, e, line, fitPoints);
 }
 
 void FitLineToTwoSegments(const CvSeq* contour, int s1, int e1, int s2, int e2, float* line) {
-  thread_local std::vector<CvPoint> scratch;
-  detail::FitLineToTwoRuns(detail::ContourPoints(contour, scratch), s1, e1, s2, e2, line);
+  std::vector<CvPoint> scratch;
+  std::vector<CvPoint2D32f> fitPoints;
+  detail::FitLineToTwoRuns(detail::ContourPoints(contour, scratch), s1, e1, s2, e2, line,
+                           fitPoints);
 }
 
 }  // namespace pemko

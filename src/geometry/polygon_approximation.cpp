@@ -14,11 +14,7 @@ namespace pemko::detail {
 
 namespace {
 
-// The contour from `start` to `end`, walking forward and wrapping past the last point.
-struct Slice {
-  int start;
-  int end;
-};
+using Slice = PolygonSlice;
 
 // The first point of a scan whose measure is the largest, above zero.
 struct Farthest {
@@ -157,7 +153,8 @@ void DropNearlyStraightVertices(std::vector<CvPoint>& polygon, double squaredAcc
 }  // namespace
 
 bool ApproximateClosedPolygon(const CvPoint* points, int count, double accuracy,
-                              std::size_t maxVertices, std::vector<CvPoint>& vertices) {
+                              std::size_t maxVertices, std::vector<CvPoint>& vertices,
+                              std::vector<PolygonSlice>& stack) {
   vertices.clear();
   if (count == 0) return true;
   const double squaredAccuracy = accuracy * accuracy;
@@ -173,7 +170,6 @@ bool ApproximateClosedPolygon(const CvPoint* points, int count, double accuracy,
   // of n vertices, rounded down: beyond 2 * maxVertices + 1 the polygon can no longer end small
   // enough, and each slice still on the stack will give at least one vertex.
   const std::size_t hopeless = std::min(maxVertices, std::size_t{1} << 30) * 2 + 1;
-  thread_local std::vector<Slice> stack;
   stack.clear();
   stack.push_back({far.index, start});
   stack.push_back({start, far.index});

@@ -11,13 +11,22 @@
 
 namespace pemko::detail {
 
+// A run of the contour still to be split: from `start` to `end`, walking forward and wrapping
+// past the last point.
+struct PolygonSlice {
+  int start;
+  int end;
+};
+
 // Approximates the closed contour points[0 .. count - 1] with tolerance `accuracy` (>= 0) and
 // writes the polygon into `vertices`, in cvApproxPoly's order, when it has at most `maxVertices`
 // vertices; returns false, `vertices` unspecified, when it has more. The coordinates' spread on
 // either axis is below 2^15 (the points of a frame narrower and lower than 32768 pixels), so
-// that 32-bit integers give the very values OpenCV computes in double.
+// that 32-bit integers give the very values OpenCV computes in double. `stack` holds the runs
+// still to split; the caller keeps it across calls so that the approximation does not allocate.
 bool ApproximateClosedPolygon(const CvPoint* points, int count, double accuracy,
-                              std::size_t maxVertices, std::vector<CvPoint>& vertices);
+                              std::size_t maxVertices, std::vector<CvPoint>& vertices,
+                              std::vector<PolygonSlice>& stack);
 
 }  // namespace pemko::detail
 

@@ -5,18 +5,14 @@
 #include <cmath>
 #include <vector>
 
+#include "geometry/quad_assembly.h"
 #include "pemko.h"
 
 namespace pemko {
 namespace {
 
-// The breakpoints with their contour points and turns, continued past the end of the cycle:
-// element K + j repeats element j, so that a window may start at any breakpoint.
-struct Breakpoints {
-  std::vector<int> index;
-  std::vector<CvPoint> point;
-  std::vector<double> turn;  // sign of the bend at each breakpoint; 0 straight on
-};
+using detail::Breakpoints;
+using detail::QuadThresholds;
 
 constexpr int kCycleContinuation = 4;
 
@@ -69,11 +65,12 @@ void KeepCandidate(const Quad& candidate, CvSeq* quads) {
   cvSeqPush(quads, &candidate);
 }
 
-void AssembleCompleteQuad(const CvSeq* contour, const Breakpoints& breakpoints, CvSeq* quads) {
+void AssembleCompleteQuad(const CvSeq* contour, const Breakpoints& breakpoints,
+                          const QuadThresholds& thresholds, CvSeq* quads) {
   if (!checkSignConsistency(breakpoints.turn, 0, 3)) return;
   const Corner corners[4] = {CornerAt(breakpoints, 0), CornerAt(breakpoints, 1),
                              CornerAt(breakpoints, 2), CornerAt(breakpoints, 3)};
-  const Quad quad(contour, corners);
+  const Quad quad = detail::MakeQuad(contour, corners, thresholds);
   if (quad.GetQuality()->isValid) cvSeqPush(quads, &quad);
 }
 
@@ -81,7 +78,7 @@ void AssembleCompleteQuad(const CvSeq* contour, const Breakpoints& breakpoints, 
 // along the line joining them, within a tenth of the middle corners' mean height over it.
 // True when the geometry fits, whether or not the quad is kept.
 bool TryOnePartialEdge(const CvSeq* contour, const Breakpoints& breakpoints, int o,
-                       CvSeq* quads) {
+                       const QuadThresholds& thresholds, CvSeq* quads) {
   if (!checkSignConsistency(breakpoints.turn, o, o + 3)) return false;
   const CvPoint* p = breakpoints.point.data();
   const CvPoint& a = p[o];
@@ -99,7 +96,7 @@ bool TryOnePartialEdge(const CvSeq* contour, const Breakpoints& breakpoints, int
   corners[0].breakIndex = breakpoints.index[o - 1];
   corners[3].edgeCategory = EDGE_PARTIAL;
   corners[3].breakIndex = breakpoints.index[o + 4];
-  KeepCandidate(Quad(contour, corners), quads);
+  KeepCandidate(detail::MakeQuad(contour, corners, thresholds), quads);
   return true;
 }
 
@@ -116,7 +113,8 @@ bool RoundIntoRange(float coordinate, int size, int* rounded) {
 // Corners o ... o + 2 and a hidden corner before them, where the line from the previous
 // breakpoint through corner o meets the line from corner o + 2 through the next breakpoint.
 void TryTwoPartialEdges(const CvSeq* contour, const Breakpoints& breakpoints, int o,
-                        const CvPoint& imageSize, CvSeq* quads) {
+                        const CvPoint& imageSize, const QuadThresholds& thresholds,
+                        CvSeq* quads) {
   if (!checkSignConsistency(breakpoints.turn, o, o + 2)) return;
   const CvPoint* p = breakpoints.point.data();
   const CvPoint& e = p[o - 1];
@@ -145,21 +143,21 @@ void TryTwoPartialEdges(const CvSeq* contour, const Breakpoints& breakpoints, in
                        CornerAt(breakpoints, o + 2)};
   corners[3].edgeCategory = EDGE_PARTIAL;
   corners[3].breakIndex = breakpoints.index[o + 3];
-  KeepCandidate(Quad(contour, corners), quads);
+  KeepCandidate(detail::MakeQuad(contour, corners, thresholds), quads);
 }
 
 }  // namespace
 
-void FindQuads(const CvSeq* contour, CvSeq* segments, CvSeq* quads, const CvPoint& imageSize) {
+void detail::FindQuads(const CvSeq* contour, CvSeq* segments, CvSeq* quads,
+                       const CvPoint& imageSize, const QuadThresholds& thresholds,
+                       Breakpoints& breakpoints) {
   const int count = segments->total;
   if (count < 4) return;
 
-  // Called for every large contour of every frame; the buffers keep their capacity.
-  thread_local Breakpoints breakpoints;
   LoadBreakpoints(contour, segments, &breakpoints);
 
   if (count == 4) {
-    AssembleCompleteQuad(contour, breakpoints, quads);
+    AssembleCompleteQuad(contour, breakpoints, thresholds, quads);
     return;
   }
 
@@ -168,9 +166,15 @@ void FindQuads(const CvSeq* contour, CvSeq* segments, CvSeq* quads, const CvPoin
   // The first one-partial-edge fit ends the search; windows starting at breakpoint 0 are tried
   // only for a hidden corner (o = count).
   for (int o = 1; o <= count; ++o) {
-    if (o < count && TryOnePartialEdge(contour, breakpoints, o, quads)) return;
-    TryTwoPartialEdges(contour, breakpoints, o, imageSize, quads);
+    if (o < count && TryOnePartialEdge(contour, breakpoints, o, thresholds, quads)) return;
+    TryTwoPartialEdges(contour, breakpoints, o, imageSize, thresholds, quads);
   }
+}
+
+void FindQuads(const CvSeq* contour, CvSeq* segments, CvSeq* quads, const CvPoint& imageSize) {
+  detail::Breakpoints breakpoints;
+  detail::FindQuads(contour, segments, quads, imageSize, detail::ClassWideQuadThresholds(),
+                    breakpoints);
 }
 
 }  // namespace pemko

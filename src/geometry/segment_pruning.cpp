@@ -3,16 +3,13 @@
 #include <vector>
 
 #include "geometry/contour_points.h"
+#include "geometry/segment_pruning.h"
 #include "pemko.h"
 
 namespace pemko {
 namespace {
 
-struct Segment {
-  int start;  // breakpoint at which the segment begins
-  CvPoint vector;
-  double length;
-};
+using Segment = detail::PrunedSegment;
 
 struct MergeLimits {
   double length;
@@ -62,8 +59,9 @@ void CopySegments(const CvSeq* input, CvSeq* output) {
 
 }  // namespace
 
-void RemoveUnnecessarySegments(const CvSeq* contour, const CvSeq* input, CvSeq* output,
-                               double lengthThreshold, double shortAngle, double longAngle) {
+void detail::RemoveUnnecessarySegments(const CvSeq* contour, const CvSeq* input, CvSeq* output,
+                                       double lengthThreshold, double shortAngle,
+                                       double longAngle, PruningBuffers& buffers) {
   cvClearSeq(output);
   // A quadrilateral's four breakpoints are never pruned.
   if (input->total < 5) {
@@ -72,9 +70,8 @@ void RemoveUnnecessarySegments(const CvSeq* contour, const CvSeq* input, CvSeq* 
   }
   const MergeLimits limits{lengthThreshold, shortAngle, longAngle};
 
-  thread_local std::vector<CvPoint> scratch;
-  thread_local std::vector<Segment> table;
-  const detail::ContourPoints points(contour, scratch);
+  std::vector<Segment>& table = buffers.table;
+  const detail::ContourPoints points(contour, buffers.contourPoints);
   BuildTable(points, input, table);
 
   // The seam: the first breakpoints merge into the closing segment while they barely turn. It is
@@ -100,6 +97,13 @@ void RemoveUnnecessarySegments(const CvSeq* contour, const CvSeq* input, CvSeq* 
   cvStartAppendToSeq(output, &writer);
   for (size_t i = first; i <= kept; ++i) CV_WRITE_SEQ_ELEM(table[i].start, writer);
   cvEndWriteSeq(&writer);
+}
+
+void RemoveUnnecessarySegments(const CvSeq* contour, const CvSeq* input, CvSeq* output,
+                               double lengthThreshold, double shortAngle, double longAngle) {
+  detail::PruningBuffers buffers;
+  detail::RemoveUnnecessarySegments(contour, input, output, lengthThreshold, shortAngle,
+                                    longAngle, buffers);
 }
 
 }  // namespace pemko

@@ -3,73 +3,37 @@
 #include <algorithm>
 #include <utility>
 
-#include "marker/jitter.h"
 #include "marker/marker_state.h"
-#include "marker/pose.h"
+#include "marker/pose_selection.h"
+#include "marker/stored_pose.h"
+#include "marker/upright_jitter.h"
 #include "pemko.h"
 
 namespace pemko {
 
-namespace {
-
-constexpr int kMaxJitteredRetries = 49;
-
-void JitterCorners(CvPoint2D32f* points) {
-  for (int k = 0; k < 4; ++k) {
-    // Two separate statements: the first draw goes to y, the second to x.
-    points[k].y = points[k].y + cornerJitter(jitterEngine);
-    points[k].x = points[k].x + cornerJitter(jitterEngine);
-  }
-}
-
-// Solves from jittered copies of the corners, at most 49 times, until a pose is upright; true if
-// one was. The pose of the last solve is left in the two vectors either way.
-bool SolveUprightFromJitteredCorners(const CvPoint2D32f* corners, const CvMat* cameraMatrix,
-                                     const CvMat* distortionCoeffs, CvMat* rotationVector,
-                                     CvMat* translationVector) {
-  for (int retry = 0; retry < kMaxJitteredRetries; ++retry) {
-    CvPoint2D32f jittered[4];
-    std::copy(corners, corners + 4, jittered);
-    JitterCorners(jittered);
-    CvMat jitteredPoints = cvMat(4, 1, CV_32FC2, jittered);
-    SolveMarkerPose(&jitteredPoints, cameraMatrix, distortionCoeffs, rotationVector,
-                    translationVector, false);
-    if (IsUpright(rotationVector, translationVector, cameraMatrix, distortionCoeffs)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 Marker::Marker(int id, const CvPoint2D32f* imageCorners, const CvMat* cameraMatrix,
                const CvMat* distortionCoeffs)
+    : Marker(id, imageCorners, cameraMatrix, distortionCoeffs, POSE_BEST_FIT) {}
+
+Marker::Marker(int id, const CvPoint2D32f* imageCorners, const CvMat* cameraMatrix,
+               const CvMat* distortionCoeffs, PoseSelection selection)
     : id(id),
       state(kMarkerDecoded),
       relativeDist(0.0),
       translationVector(cvCreateMat(3, 1, CV_32FC1)),
-      rotationVector(cvCreateMat(3, 1, CV_32FC1)) {
+      rotationVector(cvCreateMat(3, 1, CV_32FC1)),
+      reprojectionError(0.0),
+      alternativeRotation(),
+      alternativeTranslation(),
+      alternativeReprojectionError(0.0) {
   std::copy(imageCorners, imageCorners + 4, corners);
-  CvMat imagePoints = cvMat(4, 1, CV_32FC2, corners);
-  SolveMarkerPose(&imagePoints, cameraMatrix, distortionCoeffs, rotationVector, translationVector,
-                  false);
-  if (IsUpright(rotationVector, translationVector, cameraMatrix, distortionCoeffs)) return;
-
-  // A square seen nearly face-on has two poses that explain its corners almost equally well,
-  // mirrored about the line of sight. Markers lie on surfaces seen from above, so the pose whose
-  // z axis points up the image is the plausible one; solving again from slightly disturbed
-  // corners often lands on it.
-  const cv::Mat firstRotation = cv::cvarrToMat(rotationVector).clone();
-  const cv::Mat firstTranslation = cv::cvarrToMat(translationVector).clone();
-  if (SolveUprightFromJitteredCorners(corners, cameraMatrix, distortionCoeffs, rotationVector,
-                                      translationVector)) {
-    return;
+  if (selection == POSE_UPRIGHT_JITTER) {
+    SolveUprightByJitter(corners, cameraMatrix, distortionCoeffs, rotationVector,
+                         translationVector);
+    StoreSolvedInPlace(*this, cameraMatrix, distortionCoeffs);
+  } else {
+    StoreChoice(BestFitPose(corners, cameraMatrix, distortionCoeffs), *this);
   }
-  // No disturbed solve turned upright: the marker really faces the camera that way, and the
-  // solve from its true corners is the best estimate of its pose.
-  cv::Mat rotation = cv::cvarrToMat(rotationVector);
-  cv::Mat translation = cv::cvarrToMat(translationVector);
-  firstRotation.copyTo(rotation);
-  firstTranslation.copyTo(translation);
 }
 
 Marker::Marker(const Marker& other)
@@ -77,8 +41,15 @@ Marker::Marker(const Marker& other)
       state(other.state),
       relativeDist(other.relativeDist),
       translationVector(cvCloneMat(other.translationVector)),
-      rotationVector(cvCloneMat(other.rotationVector)) {
+      rotationVector(cvCloneMat(other.rotationVector)),
+      reprojectionError(other.reprojectionError),
+      alternativeRotation(),
+      alternativeTranslation(),
+      alternativeReprojectionError(other.alternativeReprojectionError) {
   std::copy(other.corners, other.corners + 4, corners);
+  std::copy(other.alternativeRotation, other.alternativeRotation + 3, alternativeRotation);
+  std::copy(other.alternativeTranslation, other.alternativeTranslation + 3,
+            alternativeTranslation);
 }
 
 Marker& Marker::operator=(const Marker& other) {
@@ -91,6 +62,10 @@ Marker& Marker::operator=(const Marker& other) {
   std::swap(corners, copy.corners);
   std::swap(translationVector, copy.translationVector);
   std::swap(rotationVector, copy.rotationVector);
+  std::swap(reprojectionError, copy.reprojectionError);
+  std::swap(alternativeRotation, copy.alternativeRotation);
+  std::swap(alternativeTranslation, copy.alternativeTranslation);
+  std::swap(alternativeReprojectionError, copy.alternativeReprojectionError);
   return *this;
 }
 

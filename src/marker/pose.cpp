@@ -28,12 +28,29 @@ void ProjectModelPoints(const CvMat* objectPoints, const CvMat* rotationVector,
                     cv::cvarrToMat(distortionCoeffs), projectedMat);
 }
 
+namespace {
+
+bool OriginBelowZAxisTip(cv::InputArray rotation, cv::InputArray translation,
+                         const CvMat* cameraMatrix, const CvMat* distortionCoeffs) {
+  CvPoint2D32f projected[2];
+  CvMat projectedHeader = cvMat(2, 1, CV_32FC2, projected);
+  cv::Mat projectedMat = cv::cvarrToMat(&projectedHeader);
+  cv::projectPoints(cv::cvarrToMat(&uprightCheckPoints), rotation, translation,
+                    cv::cvarrToMat(cameraMatrix), cv::cvarrToMat(distortionCoeffs), projectedMat);
+  return projected[0].y > projected[1].y;
+}
+
+}  // namespace
+
 bool IsUpright(const CvMat* rotationVector, const CvMat* translationVector,
                const CvMat* cameraMatrix, const CvMat* distortionCoeffs) {
-  CvPoint2D32f projected[2];
-  ProjectModelPoints(&uprightCheckPoints, rotationVector, translationVector, cameraMatrix,
-                     distortionCoeffs, projected);
-  return projected[0].y > projected[1].y;
+  return OriginBelowZAxisTip(cv::cvarrToMat(rotationVector), cv::cvarrToMat(translationVector),
+                             cameraMatrix, distortionCoeffs);
+}
+
+bool IsUpright(const cv::Vec3d& rotation, const cv::Vec3d& translation, const CvMat* cameraMatrix,
+               const CvMat* distortionCoeffs) {
+  return OriginBelowZAxisTip(rotation, translation, cameraMatrix, distortionCoeffs);
 }
 
 }  // namespace pemko

@@ -3,6 +3,7 @@
 #ifndef PEMKO_MARKER_POSE_H
 #define PEMKO_MARKER_POSE_H
 
+#include <opencv2/core.hpp>
 #include <opencv2/core/core_c.h>
 
 namespace pemko {
@@ -24,6 +25,8 @@ void ProjectModelPoints(const CvMat* objectPoints, const CvMat* rotationVector,
 // tip of the z axis.
 bool IsUpright(const CvMat* rotationVector, const CvMat* translationVector,
                const CvMat* cameraMatrix, const CvMat* distortionCoeffs);
+bool IsUpright(const cv::Vec3d& rotation, const cv::Vec3d& translation, const CvMat* cameraMatrix,
+               const CvMat* distortionCoeffs);
 
 }  // namespace pemko
 

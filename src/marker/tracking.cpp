@@ -1,5 +1,7 @@
 #include "marker/marker_state.h"
 #include "marker/pose.h"
+#include "marker/pose_selection.h"
+#include "marker/stored_pose.h"
 #include "pemko.h"
 
 namespace pemko {
@@ -28,9 +30,16 @@ double Marker::MinimalRelativeDistToQuad(const Quad& quad, int& rotation) const 
   return best / quad.GetQuality()->supportedPerimeter;
 }
 
-// A distance that is not a number fails both comparisons, so such a quad is refused.
 bool Marker::TryUpdateState(const Quad& quad, double keepThreshold, double updateThreshold,
                             const CvMat* cameraMatrix, const CvMat* distortionCoeffs) {
+  return TryUpdateState(quad, keepThreshold, updateThreshold, cameraMatrix, distortionCoeffs,
+                        POSE_BEST_FIT);
+}
+
+// A distance that is not a number fails both comparisons, so such a quad is refused.
+bool Marker::TryUpdateState(const Quad& quad, double keepThreshold, double updateThreshold,
+                            const CvMat* cameraMatrix, const CvMat* distortionCoeffs,
+                            PoseSelection selection) {
   int rotation = -1;
   const double distance = MinimalRelativeDistToQuad(quad, rotation);
   if (distance < keepThreshold) {
@@ -46,6 +55,13 @@ bool Marker::TryUpdateState(const Quad& quad, double keepThreshold, double updat
   CvMat imagePoints = cvMat(4, 1, CV_32FC2, corners);
   SolveMarkerPose(&imagePoints, cameraMatrix, distortionCoeffs, rotationVector, translationVector,
                   true);
+  if (selection == POSE_UPRIGHT_JITTER) {
+    StoreSolvedInPlace(*this, cameraMatrix, distortionCoeffs);
+  } else {
+    // A marker that turned through face-on comes to fit the other side clearly better.
+    const PlanarPose steered = StoredPose(*this, cameraMatrix, distortionCoeffs);
+    StoreChoice(SteeredOrOtherPose(corners, cameraMatrix, distortionCoeffs, steered), *this);
+  }
   relativeDist = distance;
   state = kMarkerUpdated;
   return true;

@@ -5,6 +5,7 @@
 #include "geometry/contour_points.h"
 #include "geometry/line_fitting.h"
 #include "pemko.h"
+#include "quad/quad_access.h"
 
 namespace pemko {
 namespace {
@@ -12,34 +13,38 @@ namespace {
 // lines[i] is the edge from corner i to corner i + 1, fitted to the runs that back it: a partial
 // edge only to the pieces where the contour runs along it.
 void FitEdgeLines(const detail::ContourPoints& points, const Corner* c, QuadCategory category,
-                  float lines[4][4]) {
+                  float lines[4][4], std::vector<CvPoint2D32f>& fit) {
   switch (category) {
     case QUAD_ONE_PARTIAL_EDGE:
-      detail::FitLineToRun(points, c[0].contourIndex, c[1].contourIndex, lines[0]);
+      detail::FitLineToRun(points, c[0].contourIndex, c[1].contourIndex, lines[0], fit);
       detail::FitLineToTwoRuns(points, c[0].breakIndex, c[0].contourIndex, c[3].contourIndex,
-                               c[3].breakIndex, lines[3]);
+                               c[3].breakIndex, lines[3], fit);
       break;
     case QUAD_TWO_PARTIAL_EDGES:
       // Corner 0 is no contour point: the first edge is backed from where its run begins.
-      detail::FitLineToRun(points, c[0].breakIndex, c[1].contourIndex, lines[0]);
-      detail::FitLineToRun(points, c[3].contourIndex, c[3].breakIndex, lines[3]);
+      detail::FitLineToRun(points, c[0].breakIndex, c[1].contourIndex, lines[0], fit);
+      detail::FitLineToRun(points, c[3].contourIndex, c[3].breakIndex, lines[3], fit);
       break;
     default:
-      detail::FitLineToRun(points, c[0].contourIndex, c[1].contourIndex, lines[0]);
-      detail::FitLineToRun(points, c[3].contourIndex, c[0].contourIndex, lines[3]);
+      detail::FitLineToRun(points, c[0].contourIndex, c[1].contourIndex, lines[0], fit);
+      detail::FitLineToRun(points, c[3].contourIndex, c[0].contourIndex, lines[3], fit);
       break;
   }
-  detail::FitLineToRun(points, c[1].contourIndex, c[2].contourIndex, lines[1]);
-  detail::FitLineToRun(points, c[2].contourIndex, c[3].contourIndex, lines[2]);
+  detail::FitLineToRun(points, c[1].contourIndex, c[2].contourIndex, lines[1], fit);
+  detail::FitLineToRun(points, c[2].contourIndex, c[3].contourIndex, lines[2], fit);
 }
 
 }  // namespace
 
 void Quad::RefineEdges() {
-  thread_local std::vector<CvPoint> scratch;
-  const detail::ContourPoints points(contour, scratch);
+  detail::RefinementBuffers buffers;
+  detail::QuadAccess::RefineEdges(*this, buffers);
+}
+
+void detail::QuadAccess::RefineEdges(Quad& quad, RefinementBuffers& buffers) {
+  const ContourPoints points(quad.contour, buffers.contourPoints);
   float lines[4][4];
-  FitEdgeLines(points, corners, quality.category, lines);
+  FitEdgeLines(points, quad.corners, quad.quality.category, lines, buffers.fitPoints);
 
   // Corners 1, 2, 3, 0, each from the edge arriving at it and the edge leaving it; a corner
   // between parallel lines stays where it is.
@@ -51,7 +56,7 @@ void Quad::RefineEdges() {
                                   cv::Point2f(arriving[2], arriving[3]),
                                   cv::Point2f(leaving[0], leaving[1]),
                                   cv::Point2f(leaving[2], leaving[3]), intersection)) {
-      corners[k % 4].point = cvPoint2D32f(intersection.x, intersection.y);
+      quad.corners[k % 4].point = cvPoint2D32f(intersection.x, intersection.y);
     }
   }
 }

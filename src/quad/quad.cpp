@@ -7,9 +7,13 @@ double Quad::minQuadArea = 1000.0;
 double Quad::minQuadEdgeLength = 35.0;
 
 Quad::Quad(const CvSeq* sourceContour, const Corner* sourceCorners)
+    : Quad(sourceContour, sourceCorners, minQuadArea, minQuadEdgeLength) {}
+
+Quad::Quad(const CvSeq* sourceContour, const Corner* sourceCorners, double minArea,
+           double minEdgeLength)
     : corners{sourceCorners[0], sourceCorners[1], sourceCorners[2], sourceCorners[3]},
       contour(sourceContour) {
-  DetermineQuality();
+  DetermineQuality(minArea, minEdgeLength);
 }
 
 double Quad::GetArea() const {

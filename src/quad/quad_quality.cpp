@@ -86,16 +86,16 @@ QuadCategory Quad::SetQuadCategory() const {
 }
 
 // The tests are written so that a NaN fails them.
-void Quad::DetermineQuality() {
+void Quad::DetermineQuality(double minArea, double minEdgeLength) {
   quality = QuadQuality();
-  if (!(GetArea() >= minQuadArea)) return;
+  if (!(GetArea() >= minArea)) return;
 
   CvPoint2D32f edges[4];
   double lengths[4];
   for (int i = 0; i < 4; ++i) {
     edges[i] = Difference(corners[(i + 1) % 4].point, corners[i].point);
     lengths[i] = euclideanNorm(edges[i]);
-    if (!(lengths[i] >= minQuadEdgeLength)) return;
+    if (!(lengths[i] >= minEdgeLength)) return;
   }
 
   double squaredCosineSum = 0.0;

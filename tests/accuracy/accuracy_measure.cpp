@@ -10,8 +10,6 @@
 namespace pemko::test {
 namespace {
 
-constexpr double kFlipDegrees = 10;
-
 cv::Vec3d VectorOf(const CvMat* m) {
   return {cvmGet(m, 0, 0), cvmGet(m, 1, 0), cvmGet(m, 2, 0)};
 }
@@ -39,6 +37,17 @@ double InwardCornerSum(const render::MarkerTruth& truth, const Marker& marker) {
   return sum;
 }
 
+double DrawnSquareError(const Marker& marker, const double* projection, cv::Size size) {
+  double modelView[16];
+  marker.GetOpenGlMatrix(modelView, true);
+  const std::array<cv::Point2d, 4> drawn = DrawnSquare(projection, modelView, size);
+  double worst = 0;
+  for (int k = 0; k < 4; ++k)
+    worst = std::max(worst, cv::norm(drawn[k] - cv::Point2d(marker.corners[k].x,
+                                                            marker.corners[k].y)));
+  return worst;
+}
+
 void MeasurePose(const render::MarkerTruth& truth, const Marker& marker, MarkerOutcome& outcome) {
   cv::Matx33d solved;
   cv::Rodrigues(VectorOf(marker.rotationVector), solved);
@@ -58,37 +67,37 @@ double Quantile(std::vector<double> values, double fraction) {
   return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
 }
 
-PoseFigures PoseFiguresOf(const std::vector<const MarkerOutcome*>& found) {
-  std::vector<double> rotations, translations;
-  for (const MarkerOutcome* m : found) {
-    rotations.push_back(m->rotationDegrees);
-    translations.push_back(m->translationPercent);
-  }
-  PoseFigures figures;
-  figures.count = static_cast<int>(found.size());
-  figures.rotationMedian = Quantile(rotations, 0.5);
-  figures.rotationP90 = Quantile(rotations, 0.9);
-  figures.translationMedian = Quantile(translations, 0.5);
-  figures.translationP90 = Quantile(translations, 0.9);
-  std::vector<double> flipped, unflipped;
-  for (double r : rotations) (r > kFlipDegrees ? flipped : unflipped).push_back(r);
-  if (!found.empty()) figures.flipped = static_cast<double>(flipped.size()) / found.size();
-  figures.flippedRotationMedian = Quantile(flipped, 0.5);
-  figures.unflippedRotationP90 = Quantile(unflipped, 0.9);
-  return figures;
-}
-
 }  // namespace
 
-FrameOutcome Compare(const render::FrameTruth& truth, const std::vector<PoseFamily>& families,
-                     const std::vector<Marker>& detected) {
+std::array<cv::Point2d, 4> DrawnSquare(const double* projection, const double* modelView,
+                                       cv::Size size) {
+  const cv::Matx44d p(projection);
+  const cv::Matx44d m(modelView);
+  // Column-major arrays read row-major are the transposes.
+  const cv::Matx44d clipFromModel = p.t() * m.t();
+  const std::array<cv::Point3d, 4> model = render::ModelCorners();
+  std::array<cv::Point2d, 4> drawn;
+  for (int k = 0; k < 4; ++k) {
+    const cv::Vec4d clip = clipFromModel * cv::Vec4d(model[k].x, model[k].y, model[k].z, 1);
+    // The viewport maps normalised -1..1 onto the window's pixel edges 0..size; the window's
+    // pixel centres sit at half-integers and its y runs upwards.
+    const double windowX = (clip[0] / clip[3] + 1) / 2 * size.width;
+    const double windowY = (clip[1] / clip[3] + 1) / 2 * size.height;
+    drawn[k] = {windowX - 0.5, size.height - windowY - 0.5};
+  }
+  return drawn;
+}
+
+FrameOutcome Compare(const render::FrameTruth& truth, const std::vector<TiltKind>& kinds,
+                     const std::vector<Marker>& detected, const double* projection,
+                     cv::Size size) {
   FrameOutcome outcome;
   std::vector<bool> used(detected.size(), false);
   for (size_t t = 0; t < truth.markers.size(); ++t) {
     const render::MarkerTruth& marker = truth.markers[t];
     const double limit = 4 * std::pow(marker.sidePixels / 4, 2);
     MarkerOutcome result;
-    result.family = families[t];
+    result.kind = kinds[t];
     int best = -1;
     double bestSum = limit;
     for (size_t d = 0; d < detected.size(); ++d) {
@@ -104,6 +113,7 @@ FrameOutcome Compare(const render::FrameTruth& truth, const std::vector<PoseFami
       result.found = true;
       result.cornerSquaredSum = bestSum;
       result.cornerInwardSum = InwardCornerSum(marker, detected[best]);
+      result.drawnSquareError = DrawnSquareError(detected[best], projection, size);
       MeasurePose(marker, detected[best], result);
     }
     outcome.markers.push_back(result);
@@ -112,35 +122,43 @@ FrameOutcome Compare(const render::FrameTruth& truth, const std::vector<PoseFami
   return outcome;
 }
 
-Figures Summarise(const std::vector<FrameOutcome>& frames) {
+Figures Summarise(const std::vector<FrameOutcome>& frames, const MarkerFilter& filter) {
   Figures figures;
-  int found = 0;
   double squared = 0;
   double inward = 0;
-  std::vector<const MarkerOutcome*> byFamily[kPoseFamilies];
-  int inFamily[kPoseFamilies] = {};
+  std::vector<double> rotations, wrong, translations, drawn;
   for (const FrameOutcome& frame : frames) {
-    figures.strays += frame.strays;
     for (const MarkerOutcome& marker : frame.markers) {
+      if (!filter(marker)) continue;
       ++figures.markers;
-      ++inFamily[static_cast<int>(marker.family)];
       if (!marker.found) continue;
-      ++found;
+      ++figures.found;
       squared += marker.cornerSquaredSum;
       inward += marker.cornerInwardSum;
-      byFamily[static_cast<int>(marker.family)].push_back(&marker);
+      rotations.push_back(marker.rotationDegrees);
+      if (marker.rotationDegrees > kWrongPoseDegrees) wrong.push_back(marker.rotationDegrees);
+      translations.push_back(marker.translationPercent);
+      drawn.push_back(marker.drawnSquareError);
     }
   }
-  if (figures.markers > 0) figures.found = static_cast<double>(found) / figures.markers;
-  if (found > 0) {
-    figures.cornerRms = std::sqrt(squared / (4.0 * found));
-    figures.cornerInward = inward / (4.0 * found);
+  if (figures.found > 0) {
+    figures.cornerRms = std::sqrt(squared / (4.0 * figures.found));
+    figures.cornerInward = inward / (4.0 * figures.found);
   }
-  for (int f = 0; f < kPoseFamilies; ++f) {
-    figures.pose[f] = PoseFiguresOf(byFamily[f]);
-    if (inFamily[f] > 0) figures.foundIn[f] = static_cast<double>(byFamily[f].size()) / inFamily[f];
-  }
+  figures.rotationMedian = Quantile(rotations, 0.5);
+  figures.rotationP90 = Quantile(rotations, 0.9);
+  figures.wrongPoses = static_cast<int>(wrong.size());
+  figures.wrongPoseMedian = Quantile(wrong, 0.5);
+  figures.translationMedian = Quantile(translations, 0.5);
+  figures.drawnMedian = Quantile(drawn, 0.5);
+  figures.drawnWorst = drawn.empty() ? 0 : *std::max_element(drawn.begin(), drawn.end());
   return figures;
+}
+
+int Strays(const std::vector<FrameOutcome>& frames) {
+  int strays = 0;
+  for (const FrameOutcome& frame : frames) strays += frame.strays;
+  return strays;
 }
 
 }  // namespace pemko::test

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "render/pose.h"
 #include "render/projection.h"
@@ -15,48 +16,59 @@ using render::Camera;
 using render::Pose;
 using render::Random;
 
-// Markers of a band sit one to a cell of a columns x rows grid over the frame; the cells are
-// large enough for most rolls and tilts of the band's largest marker, and a draw that does not
+// Markers of a layout sit one to a cell of a columns x rows grid over the frame; the cells are
+// large enough for most rolls and tilts of the layout's largest marker, and a draw that does not
 // fit its cell is drawn again.
-struct Band {
-  double minSide;
-  double maxSide;
+struct Layout {
   int columns;
   int rows;
+  double minSide;  // black square facing the camera, pixels
+  double maxSide;
 };
 
-// Large markers are few to a frame, so their bands come round more often.
-constexpr std::array<Band, 6> kBands{{{60, 95, 6, 3},
-                                      {95, 140, 4, 2},
-                                      {140, 200, 3, 1},
-                                      {200, 300, 2, 1},
-                                      {140, 200, 3, 1},
-                                      {200, 300, 2, 1}}};
+// 49 markers every 8 frames: frames of 10 come round most, as they give most of the markers.
+constexpr std::array<Layout, 8> kLayouts{{{5, 2, 60, 120},
+                                         {2, 2, 80, 200},
+                                         {5, 2, 60, 120},
+                                         {1, 1, 100, 300},
+                                         {5, 2, 60, 120},
+                                         {2, 2, 80, 200},
+                                         {5, 2, 60, 120},
+                                         {0, 0, 0, 0}}};
 
 constexpr int kTries = 200;
 constexpr double kGap = 3;  // pixels between a printed marker and its cell's edge
+constexpr double kTiltSpread = 1;        // degrees either side of the bucket's tilt
+constexpr double kDirectionSpread = 15;  // degrees either side of the direction's
 
-Pose DrawPose(const Camera& camera, PoseFamily family, cv::Point2d centre, double side,
-              Random& random) {
+double Radians(double degrees) { return degrees * CV_PI / 180; }
+
+// The image direction of the face for a leaning marker.
+double FaceDirection(TiltDirection direction, Random& random) {
+  double nominal = 0;
+  switch (direction) {
+    case TiltDirection::Back:
+      nominal = 270;
+      break;
+    case TiltDirection::Forward:
+      nominal = 90;
+      break;
+    case TiltDirection::Sideways:
+      nominal = random.Uniform(0, 1) < 0.5 ? 0 : 180;
+      break;
+    case TiltDirection::Facing:
+      return random.Uniform(0, 360);
+  }
+  return nominal + random.Uniform(-kDirectionSpread, kDirectionSpread);
+}
+
+cv::Matx33d DrawRotation(TiltKind kind, Random& random) {
   const double roll = random.Uniform(-180, 180);
-  if (family == PoseFamily::AnyTilt) {
-    const cv::Matx33d rotation = render::TiltRotation(random.Uniform(0, 360),
-                                                      random.Uniform(10, 50)) *
-                                 render::FacingRotation(roll);
-    return render::PlacePose(camera, centre, side, rotation);
-  }
-  render::PoseLayout layout;
-  layout.centre = centre;
-  layout.side = side;
-  layout.roll = roll;
-  if (family == PoseFamily::TiltedBack) {
-    layout.tiltBack = random.Uniform(10, 45);
-    layout.tiltSide = random.Uniform(-15, 15);
-  } else {
-    layout.tiltBack = random.Uniform(-3, 3);
-    layout.tiltSide = random.Uniform(-3, 3);
-  }
-  return render::MakePose(camera, layout);
+  const double centre = kTiltBuckets[kind.bucket];
+  const double tilt = std::max(0.0, random.Uniform(centre - kTiltSpread, centre + kTiltSpread));
+  // Turning about the image axis at angle a leans the face towards a + 90 degrees.
+  const double axis = FaceDirection(kind.direction, random) - 90;
+  return render::TiltRotation(axis, tilt) * render::FacingRotation(roll);
 }
 
 bool InsideCell(const std::array<cv::Point2d, 4>& printed, const cv::Rect2d& cell) {
@@ -66,16 +78,16 @@ bool InsideCell(const std::array<cv::Point2d, 4>& printed, const cv::Rect2d& cel
   });
 }
 
-Pose PoseInCell(const Camera& camera, PoseFamily family, const Band& band, const cv::Rect2d& cell,
+Pose PoseInCell(const Camera& camera, TiltKind kind, const Layout& layout, const cv::Rect2d& cell,
                 Random& random) {
-  Pose pose;
-  double maxSide = band.maxSide;
+  double maxSide = layout.maxSide;
   for (int i = 0;; ++i) {
-    // Should a band's largest markers keep missing their cell, smaller ones are drawn.
-    if (i > 0 && i % kTries == 0) maxSide = std::max(band.minSide, maxSide * 0.95);
-    const cv::Point2d centre(cell.x + cell.width * random.Uniform(0.45, 0.55),
-                             cell.y + cell.height * random.Uniform(0.45, 0.55));
-    pose = DrawPose(camera, family, centre, random.Uniform(band.minSide, maxSide), random);
+    // Should a layout's largest markers keep missing their cell, smaller ones are drawn.
+    if (i > 0 && i % kTries == 0) maxSide = std::max(layout.minSide, maxSide * 0.95);
+    const cv::Point2d centre(cell.x + cell.width * random.Uniform(0.4, 0.6),
+                             cell.y + cell.height * random.Uniform(0.4, 0.6));
+    const Pose pose = render::PlacePose(camera, centre, random.Uniform(layout.minSide, maxSide),
+                                        DrawRotation(kind, random));
     const auto printed = render::PrintedCorners(camera, pose, render::kDefaultMarginCells);
     if (render::InsideFrame(camera, pose, render::kDefaultMarginCells, kGap) &&
         InsideCell(printed, cell)) {
@@ -86,35 +98,58 @@ Pose PoseInCell(const Camera& camera, PoseFamily family, const Band& band, const
 
 }  // namespace
 
-std::string FamilyName(PoseFamily family) {
-  switch (family) {
-    case PoseFamily::TiltedBack:
-      return "tilted back";
-    case PoseFamily::Facing:
+std::string DirectionName(TiltDirection direction) {
+  switch (direction) {
+    case TiltDirection::Facing:
       return "facing";
-    case PoseFamily::AnyTilt:
-      return "any tilt";
+    case TiltDirection::Back:
+      return "back";
+    case TiltDirection::Forward:
+      return "forward";
+    case TiltDirection::Sideways:
+      return "sideways";
   }
   return "";
 }
 
+std::vector<TiltKind> TiltKinds() {
+  std::vector<TiltKind> kinds{{0, TiltDirection::Facing}};
+  for (int bucket = 1; bucket < kTiltBucketCount; ++bucket)
+    for (TiltDirection d : {TiltDirection::Back, TiltDirection::Forward, TiltDirection::Sideways})
+      kinds.push_back({bucket, d});
+  return kinds;
+}
+
+double FaceDirectionDegrees(const cv::Matx33d& rotation) {
+  const cv::Vec3d face = rotation * cv::Vec3d(0, 0, 1);
+  if (std::hypot(face[0], face[1]) < std::sin(Radians(1e-6))) return std::nan("");
+  const double degrees = std::atan2(face[1], face[0]) * 180 / CV_PI;
+  return degrees < 0 ? degrees + 360 : degrees;
+}
+
 std::vector<AccuracyFrame> AccuracyFrames(const Camera& camera, int frames, std::uint32_t seed) {
+  // Facing comes three times in the cycle, so that every bucket holds as many markers.
+  std::vector<TiltKind> kinds = TiltKinds();
+  kinds.insert(kinds.begin(), 2, kinds.front());
+  const int kindCount = static_cast<int>(kinds.size());
   Random random(seed);
   std::vector<AccuracyFrame> list;
   int marker = 0;
   for (int f = 0; f < frames; ++f) {
-    const Band& band = kBands[f % kBands.size()];
-    const double width = static_cast<double>(camera.width) / band.columns;
-    const double height = static_cast<double>(camera.height) / band.rows;
+    const Layout& layout = kLayouts[f % kLayouts.size()];
     AccuracyFrame frame;
-    for (int row = 0; row < band.rows; ++row) {
-      for (int column = 0; column < band.columns; ++column, ++marker) {
-        // 8 and 3 share no factor: every 24 markers meet every id in every family.
-        const int id = marker % render::kMarkerIds;
-        const auto family = static_cast<PoseFamily>(marker % kPoseFamilies);
+    frame.photograph = f;
+    for (int row = 0; row < layout.rows; ++row) {
+      for (int column = 0; column < layout.columns; ++column, ++marker) {
+        // Every run of 18 markers meets every tilt kind; the id moves on by one more each run,
+        // so that each kind meets every id.
+        const TiltKind kind = kinds[marker % kindCount];
+        const int id = (marker + marker / kindCount) % render::kMarkerIds;
+        const double width = static_cast<double>(camera.width) / layout.columns;
+        const double height = static_cast<double>(camera.height) / layout.rows;
         const cv::Rect2d cell(column * width, row * height, width, height);
-        frame.scene.markers.push_back({id, PoseInCell(camera, family, band, cell, random), {}});
-        frame.families.push_back(family);
+        frame.scene.markers.push_back({id, PoseInCell(camera, kind, layout, cell, random), {}});
+        frame.kinds.push_back(kind);
       }
     }
     list.push_back(frame);

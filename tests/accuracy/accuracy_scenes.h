@@ -1,5 +1,6 @@
-// The frames of the accuracy test: 1280 x 720, markers of every id on a grid, black-square
-// sides from 60 to 300 pixels, three kinds of pose, all seeded.
+// The frames of the accuracy test: 1280 x 720, photographs behind, 0, 1, 4 or 10 markers a
+// frame, every marker at one of sixteen kinds of tilt (a tilt bucket and the direction the
+// marker leans), turned in its own plane at random; all seeded.
 #ifndef PEMKO_TESTS_ACCURACY_ACCURACY_SCENES_H
 #define PEMKO_TESTS_ACCURACY_ACCURACY_SCENES_H
 
@@ -7,29 +8,53 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/core.hpp>
+
 #include "render/camera.h"
 #include "render/scene.h"
 
 namespace pemko::test {
 
-enum class PoseFamily {
-  TiltedBack,  // top edge away from the camera by 10-45 degrees, as a marker on a table
-  Facing,      // squarely facing the camera, within 3 degrees
-  AnyTilt,     // tilted by 10-50 degrees towards any side, forwards included
+// Which way the marker's face turns on the image, whatever its in-plane rotation.
+enum class TiltDirection {
+  Facing,    // squarely facing the camera
+  Back,      // top edge away, face towards the top of the image: a marker on a table
+  Forward,   // top edge towards the camera, face towards the bottom of the image
+  Sideways,  // left or right edge away
 };
-constexpr int kPoseFamilies = 3;
 
-std::string FamilyName(PoseFamily family);
+std::string DirectionName(TiltDirection direction);
+
+// Tilts in degrees between the marker's normal and the optical axis; markers of a bucket lie
+// within a degree of its tilt. Bucket 0 faces the camera, the others lean one of three ways.
+constexpr double kTiltBuckets[] = {0, 5, 10, 20, 30, 45};
+constexpr int kTiltBucketCount = sizeof(kTiltBuckets) / sizeof(kTiltBuckets[0]);
+
+struct TiltKind {
+  int bucket = 0;  // index into kTiltBuckets
+  TiltDirection direction = TiltDirection::Facing;
+  bool operator==(const TiltKind& other) const {
+    return bucket == other.bucket && direction == other.direction;
+  }
+};
+
+// Facing at bucket 0, then every leaning direction at every other bucket.
+std::vector<TiltKind> TiltKinds();
 
 struct AccuracyFrame {
   render::Scene scene;
-  std::vector<PoseFamily> families;  // one for each marker of the scene
+  std::vector<TiltKind> kinds;  // one for each marker of the scene
+  int photograph = 0;           // index into the photographs given to the renderer
 };
 
-// The frames take turns through bands of sizes, and the markers through ids and families, so
+// The frames take turns through marker counts and the markers through ids and tilt kinds, so
 // that a shorter list (as the sanitized build runs) still mixes all of them.
 std::vector<AccuracyFrame> AccuracyFrames(const render::Camera& camera, int frames,
                                           std::uint32_t seed);
+
+// The image direction (degrees from x towards y) the face of a marker at this rotation turns
+// to; NaN when it faces the camera squarely.
+double FaceDirectionDegrees(const cv::Matx33d& rotation);
 
 }  // namespace pemko::test
 

@@ -20,8 +20,11 @@ using detail::RefineAndOrientQuads;
 using test::ContourFixture;
 using test::PolygonOutline;
 
-// What the detector sets for a 1280 x 720 frame with the host's thresholds.
-const CandidateSearchSettings kSettings{8, 16, 45, 15, {1280, 720}};
+// What the detector sets for a 1280 x 720 frame with the host's thresholds, and the class-wide
+// quad thresholds as they stand.
+CandidateSearchSettings Settings() {
+  return {8, 16, 45, 15, {1280, 720}, detail::ClassWideQuadThresholds()};
+}
 
 // Clockwise on the image (y down), starting top-left.
 const std::vector<CvPoint> kSquare{{200, 100}, {300, 100}, {300, 200}, {200, 200}};
@@ -36,17 +39,19 @@ class CandidateContourTest : public test::QuadThresholdGuard {
 
   std::vector<Quad> SegmentQuads(const CvSeq* contour) {
     CvSeq* quads = fixture_.NewQuadSeq();
-    AppendSegmentQuads(contour, fixture_.NewIntSeq(), fixture_.NewIntSeq(), quads, kSettings);
+    AppendSegmentQuads(contour, fixture_.NewIntSeq(), fixture_.NewIntSeq(), quads, Settings(),
+                       workspace_);
     return ContourFixture::QuadsOf(quads);
   }
 
   std::vector<Quad> ApproximatedQuads(CvSeq* contour) {
     CvSeq* quads = fixture_.NewQuadSeq();
-    AppendApproximatedQuad(contour, quads);
+    AppendApproximatedQuad(contour, quads, detail::ClassWideQuadThresholds(), workspace_);
     return ContourFixture::QuadsOf(quads);
   }
 
   ContourFixture fixture_;
+  detail::Workspace workspace_;
 };
 
 const CvPoint& ContourPoint(const CvSeq* contour, int index) {
@@ -105,8 +110,8 @@ TEST_F(CandidateContourTest, SegmentListsReusedAcrossContours) {
   CvSeq* segments = fixture_.NewIntSeq();
   CvSeq* pruned = fixture_.NewIntSeq();
   CvSeq* quadSeq = fixture_.NewQuadSeq();
-  AppendSegmentQuads(first, segments, pruned, quadSeq, kSettings);
-  AppendSegmentQuads(second, segments, pruned, quadSeq, kSettings);
+  AppendSegmentQuads(first, segments, pruned, quadSeq, Settings(), workspace_);
+  AppendSegmentQuads(second, segments, pruned, quadSeq, Settings(), workspace_);
 
   const std::vector<Quad> quads = ContourFixture::QuadsOf(quadSeq);
   ASSERT_EQ(quads.size(), 2u);
@@ -262,7 +267,7 @@ TEST_P(OrientationTest, RefinedOnTheOutlineThenCounterClockwiseOnesHaveCorners1A
   CvSeq* quadSeq = fixture_.NewQuadSeq();
   cvSeqPush(quadSeq, &built);
 
-  RefineAndOrientQuads(quadSeq);
+  RefineAndOrientQuads(quadSeq, workspace_.refinement);
 
   const Quad& result = *reinterpret_cast<const Quad*>(cvGetSeqElem(quadSeq, 0));
   const int order[2][4] = {{0, 3, 2, 1}, {0, 1, 2, 3}};

@@ -96,7 +96,7 @@ class CandidateSearch {
         binaryImage_(cvCreateMat(camera.height, camera.width, CV_8UC1)),
         storage_(cvCreateMemStorage(0)) {
     const double r = camera.width * camera.height / 921600.0;
-    settings_ = {8 * r, 16 * r, 45, 15, {camera.width, camera.height}};
+    settings_ = {8 * r, 16 * r, 45, 15, {camera.width, camera.height}, {400 * r, 10 * r}};
     Quad::minQuadArea = 400 * r;
     Quad::minQuadEdgeLength = 10 * r;
   }
@@ -112,7 +112,7 @@ class CandidateSearch {
     cvClearMemStorage(storage_);
     IplImage image = cvIplImage(frame);
     return test::ContourFixture::QuadsOf(detail::FindCandidateQuads(
-        &image, grayImage_, binaryImage_, storage_, settings_, useSegments));
+        &image, grayImage_, binaryImage_, storage_, settings_, useSegments, workspace_));
   }
 
  private:
@@ -120,6 +120,7 @@ class CandidateSearch {
   CvMat* binaryImage_;
   CvMemStorage* storage_;
   detail::CandidateSearchSettings settings_{};
+  detail::Workspace workspace_;
 };
 
 const char* PathName(bool useSegments) { return useSegments ? "Segments" : "Approximation"; }

@@ -97,7 +97,7 @@ class Search {
         binary_(cvCreateMat(size.height, size.width, CV_8UC1)),
         storage_(cvCreateMemStorage(0)) {
     const double r = size.width * static_cast<double>(size.height) / 921600.0;
-    settings_ = {8 * r, 16 * r, 45, 15, {size.width, size.height}};
+    settings_ = {8 * r, 16 * r, 45, 15, {size.width, size.height}, {400 * r, 10 * r}};
     Quad::minQuadArea = 400 * r;
     Quad::minQuadEdgeLength = 10 * r;
   }
@@ -113,7 +113,8 @@ class Search {
     cvClearMemStorage(storage_);
     IplImage image = cvIplImage(frame);
     return test::ContourFixture::QuadsOf(
-        detail::FindCandidateQuads(&image, gray_, binary_, storage_, settings_, useSegments));
+        detail::FindCandidateQuads(&image, gray_, binary_, storage_, settings_, useSegments,
+                                   workspace_));
   }
 
   std::vector<Quad> Reference(const cv::Mat& frame, bool useSegments) {
@@ -144,6 +145,7 @@ class Search {
   CvMat* binary_;
   CvMemStorage* storage_;
   detail::CandidateSearchSettings settings_{};
+  detail::Workspace workspace_;
 };
 
 void ExpectSameQuad(const Quad& fast, const Quad& reference) {

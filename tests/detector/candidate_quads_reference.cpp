@@ -62,7 +62,8 @@ CvSeq* ReferenceCandidateQuads(const IplImage* frame, CvMat* grayImage, CvMat* b
       ApproximatedQuad(contour, storage, quads);
     }
   }
-  detail::RefineAndOrientQuads(quads);
+  detail::RefinementBuffers buffers;
+  detail::RefineAndOrientQuads(quads, buffers);
   return quads;
 }
 

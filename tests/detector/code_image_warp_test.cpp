@@ -389,12 +389,14 @@ class CandidateQuads {
     const double r = frame.cols * static_cast<double>(frame.rows) / 921600.0;
     Quad::minQuadArea = 400 * r;
     Quad::minQuadEdgeLength = 10 * r;
-    const CandidateSearchSettings settings{8 * r, 16 * r, 45, 15, {frame.cols, frame.rows}};
+    const CandidateSearchSettings settings{
+        8 * r, 16 * r, 45, 15, {frame.cols, frame.rows}, {400 * r, 10 * r}};
     IplImage image = cvIplImage(frame);
+    detail::Workspace workspace;
     for (bool useSegments : {false, true}) {
       cvClearMemStorage(storage_);
-      for (const Quad& quad : test::ContourFixture::QuadsOf(
-               FindCandidateQuads(&image, gray_, binary_, storage_, settings, useSegments))) {
+      for (const Quad& quad : test::ContourFixture::QuadsOf(FindCandidateQuads(
+               &image, gray_, binary_, storage_, settings, useSegments, workspace))) {
         Corners corners;
         for (int k = 0; k < 4; ++k) corners[k] = quad.GetCorner(k)->point;
         quads_.push_back(corners);

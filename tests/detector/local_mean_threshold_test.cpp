@@ -16,6 +16,7 @@ namespace pemko {
 namespace {
 
 using detail::ThresholdBelowLocalMean;
+using detail::ThresholdBelowLocalMeanInBands;
 
 enum class Pattern { Noise, Black, White, Checker, Stripes, Gradient, RenderedFrame };
 
@@ -86,7 +87,8 @@ cv::Mat OurThreshold(const cv::Mat& gray, int blockSize, int offset) {
   cv::Mat result(gray.size(), CV_8UC1, cv::Scalar(77));
   CvMat in = cvMat(gray);
   CvMat out = cvMat(result);
-  ThresholdBelowLocalMean(&in, &out, blockSize, offset);
+  detail::ThresholdBuffers buffers;
+  ThresholdBelowLocalMean(&in, &out, blockSize, offset, buffers);
   return result;
 }
 
@@ -138,8 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
              (s.offset < 0 ? "Minus" : "") + std::to_string(std::abs(s.offset));
     });
 
-// Rows that do not follow each other in memory (a matrix inside a wider one) and bands on
-// several threads, each with column sums of its own.
+// Rows that do not follow each other in memory (a matrix inside a wider one), on the caller's
+// thread with buffers used before for another image, and in bands on several threads, each with
+// column sums of its own.
 TEST(LocalMeanThresholdLayoutTest, PaddedRowsAndThreadedBandsGiveTheSameImage) {
   cv::Mat wide(400, 1000, CV_8UC1);
   cv::RNG(3).fill(wide, cv::RNG::UNIFORM, 0, 256);
@@ -149,13 +152,23 @@ TEST(LocalMeanThresholdLayoutTest, PaddedRowsAndThreadedBandsGiveTheSameImage) {
 
   cv::Mat outerResult(400, 900, CV_8UC1, cv::Scalar(77));
   cv::Mat result = outerResult(cv::Rect(100, 0, 701, 400));
+  CvMat in = cvMat(gray);
+  CvMat out = cvMat(result);
+  detail::ThresholdBuffers buffers;
+  const cv::Mat other = MakeImage({"Other", 1280, 7, Pattern::Noise});
+  CvMat otherIn = cvMat(other);
+  cv::Mat otherResult(other.size(), CV_8UC1);
+  CvMat otherOut = cvMat(otherResult);
+  ThresholdBelowLocalMean(&otherIn, &otherOut, 31, 5, buffers);
+  ThresholdBelowLocalMean(&in, &out, 31, 5, buffers);
+  ExpectSameImage(result, expected);
+
   const int threads = cv::getNumThreads();
   for (int n : {1, 4}) {
     SCOPED_TRACE(std::to_string(n) + " threads");
     cv::setNumThreads(n);
-    CvMat in = cvMat(gray);
-    CvMat out = cvMat(result);
-    ThresholdBelowLocalMean(&in, &out, 31, 5);
+    result.setTo(77);
+    ThresholdBelowLocalMeanInBands(&in, &out, 31, 5);
     ExpectSameImage(result, expected);
   }
   cv::setNumThreads(threads);

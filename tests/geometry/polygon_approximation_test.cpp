@@ -54,8 +54,9 @@ bool SamePolygon(const std::vector<CvPoint>& a, const std::vector<CvPoint>& b) {
 ::testing::AssertionResult AgreesWithin(const std::vector<CvPoint>& points, double accuracy,
                                         std::size_t limit, const std::vector<CvPoint>& expected) {
   std::vector<CvPoint> ours;
+  std::vector<detail::PolygonSlice> stack;
   const bool fits = ApproximateClosedPolygon(points.data(), static_cast<int>(points.size()),
-                                             accuracy, limit, ours);
+                                             accuracy, limit, ours, stack);
   if (fits != (expected.size() <= limit))
     return ::testing::AssertionFailure() << "limit " << limit << ": " << (fits ? "fits" : "too many")
                                          << ", OpenCV has " << Describe(expected);
@@ -241,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(Contours, SmallContourTest, ::testing::ValuesIn(SmallCo
 // cvApproxPoly crashes on an empty contour; ours gives an empty polygon.
 TEST(ApproximateClosedPolygon, EmptyContourGivesEmptyPolygon) {
   std::vector<CvPoint> polygon{{1, 2}};
-  EXPECT_TRUE(ApproximateClosedPolygon(nullptr, 0, 3.0, kQuad, polygon));
+  std::vector<detail::PolygonSlice> stack;
+  EXPECT_TRUE(ApproximateClosedPolygon(nullptr, 0, 3.0, kQuad, polygon, stack));
   EXPECT_TRUE(polygon.empty());
 }
 

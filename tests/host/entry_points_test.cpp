@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,35 @@ HostFrameBuffer NoiseFrame(int width, int height) {
   cv::RNG rng(7);
   rng.fill(image, cv::RNG::UNIFORM, 0, 256);
   return HostFrameBuffer::FromImage(image);
+}
+
+// The threads of this process, one folder each under /proc/self/task.
+std::size_t ThreadCount() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// The library runs on the host's thread: loading it, init and frames with markers to find leave
+// the process with the threads it had.
+TEST(EntryPointsThreadsTest, InitAndProcessStartNoThread) {
+  const render::Camera camera{1280, 720, 0.86};
+  render::Scene scene;
+  render::PoseLayout layout;
+  layout.centre = {640, 300};
+  layout.side = 200;
+  layout.tiltBack = 25;
+  scene.markers.push_back({3, render::MakePose(camera, layout), {}});
+  const HostFrameBuffer frame = HostFrameBuffer::FromImage(
+      render::RenderFrame(camera, render::MakeBackground(camera.Size(), {}), scene).image);
+
+  const std::size_t before = ThreadCount();
+  FreshPlugin plugin;
+  ASSERT_TRUE(plugin.Load());
+  plugin.Init(camera.width, camera.height);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(host::ReadMarkerRecords(plugin.Process(frame)).size(), 1u);
+  }
+  EXPECT_EQ(ThreadCount(), before);
 }
 
 TEST_F(EntryPointsTest, ProcessBeforeAnyInitWritesZeros) {

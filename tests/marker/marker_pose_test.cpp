@@ -50,22 +50,25 @@ std::vector<float> CurrentNextDraws() {
 
 class MarkerPoseTest : public ::testing::Test {
  protected:
-  Marker Build(const TestPose& pose) {
+  Marker Build(const TestPose& pose, PoseSelection selection) {
     corners_ = test::ProjectCorners(camera_, pose);
-    return Marker(3, corners_.data(), &camera_.matrix, &camera_.distortion);
+    return Marker(3, corners_.data(), &camera_.matrix, &camera_.distortion, selection);
   }
 
   TestCamera camera_;
   std::array<CvPoint2D32f, 4> corners_{};
 };
 
-TEST_F(MarkerPoseTest, TableTopPoseIsRecovered) {
+class BothSelectionsTest : public MarkerPoseTest,
+                          public ::testing::WithParamInterface<PoseSelection> {};
+
+TEST_P(BothSelectionsTest, TableTopPoseIsRecovered) {
   const TestPose truth = test::TableTopPose();
   const std::vector<cv::Point2f> axis =
       test::Project(camera_, truth, {{0, 0, 0}, {0, 0, static_cast<float>(Marker::MarkerScale)}});
   ASSERT_LT(axis[1].y, axis[0].y) << "the scene must show the model z axis pointing up";
 
-  const Marker marker = Build(truth);
+  const Marker marker = Build(truth, GetParam());
 
   cv::Matx33d trueRotation;
   cv::Rodrigues(truth.rotation, trueRotation);
@@ -74,8 +77,8 @@ TEST_F(MarkerPoseTest, TableTopPoseIsRecovered) {
   EXPECT_LT(cv::norm(translation - truth.translation), 0.01 * cv::norm(truth.translation));
 }
 
-TEST_F(MarkerPoseTest, NewMarkerIsFoundByCodeReadingAndKeepsItsCorners) {
-  const Marker marker = Build(test::TableTopPose());
+TEST_P(BothSelectionsTest, NewMarkerIsFoundByCodeReadingAndKeepsItsCorners) {
+  const Marker marker = Build(test::TableTopPose(), GetParam());
   EXPECT_EQ(marker.id, 3);
   EXPECT_EQ(marker.state, 0);
   EXPECT_EQ(marker.relativeDist, 0.0);
@@ -90,9 +93,15 @@ TEST_F(MarkerPoseTest, NewMarkerIsFoundByCodeReadingAndKeepsItsCorners) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Selections, BothSelectionsTest,
+                         ::testing::Values(POSE_BEST_FIT, POSE_UPRIGHT_JITTER),
+                         [](const ::testing::TestParamInfo<PoseSelection>& info) {
+                           return info.param == POSE_BEST_FIT ? "BestFit" : "UprightJitter";
+                         });
+
 TEST_F(MarkerPoseTest, UprightFirstPoseDrawsNothingFromTheSharedSource) {
   const JitterSnapshot before;
-  const Marker marker = Build(test::TableTopPose());
+  const Marker marker = Build(test::TableTopPose(), POSE_UPRIGHT_JITTER);
   ASSERT_TRUE(IsUpright(marker.rotationVector, marker.translationVector, &camera_.matrix,
                         &camera_.distortion));
   EXPECT_EQ(CurrentNextDraws(), before.DrawsAfter(0));
@@ -104,7 +113,7 @@ TEST_F(MarkerPoseTest, NeverUprightMarkerKeepsItsUnjitteredPose) {
   cornerJitter.reset();
   const TestPose truth = test::FaceOnBelowCentrePose();
   const JitterSnapshot before;
-  const Marker marker = Build(truth);
+  const Marker marker = Build(truth, POSE_UPRIGHT_JITTER);
 
   // Every retry was tried, with the usual draws...
   EXPECT_EQ(CurrentNextDraws(), before.DrawsAfter(kDrawsOfAllRetries));

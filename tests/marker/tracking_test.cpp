@@ -78,8 +78,10 @@ class TrackingTest : public test::QuadThresholdGuard {
                   &camera_.distortion);
   }
 
-  bool Offer(Marker& marker, const Quad& quad, double keep, double update) const {
-    return marker.TryUpdateState(quad, keep, update, &camera_.matrix, &camera_.distortion);
+  bool Offer(Marker& marker, const Quad& quad, double keep, double update,
+             PoseSelection selection = POSE_BEST_FIT) const {
+    return marker.TryUpdateState(quad, keep, update, &camera_.matrix, &camera_.distortion,
+                                 selection);
   }
 
   // The marker's distance to `quad`, as the marker measures it.
@@ -139,7 +141,8 @@ TEST_F(TrackingTest, MovedMarkerTakesTheQuadsCornersAndItsPose) {
 }
 
 // Far away and tilted, a marker has two poses that explain its corners almost equally well.
-// Starting from the mirrored one, the update stays with it: the old pose is the solver's guess.
+// Starting from the mirrored one, the update of the upright-jitter rule stays with it: the old
+// pose is the solver's guess.
 TEST_F(TrackingTest, UpdateStartsFromThePreviousPose) {
   truth_ = {test::TableTopPose().rotation, {1.0, -2.0, 60.0}};
   Quad::minQuadArea = 100.0;  // the marker is small at this distance
@@ -170,7 +173,7 @@ TEST_F(TrackingTest, UpdateStartsFromThePreviousPose) {
   ASSERT_GT(cv::norm(expectedRotation - unguidedRotation), 0.05)
       << "the scene must let the guess decide between the two poses";
 
-  ASSERT_TRUE(Offer(marker, quad, 0.0, 1.0));
+  ASSERT_TRUE(Offer(marker, quad, 0.0, 1.0, POSE_UPRIGHT_JITTER));
   EXPECT_EQ(marker.state, 2);
   for (int i = 0; i < 3; ++i) {
     EXPECT_FLOAT_EQ(CV_MAT_ELEM(*marker.rotationVector, float, i, 0),

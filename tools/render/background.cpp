@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -69,6 +70,23 @@ cv::Mat PhotoBackground(const cv::Size& size, const std::string& path) {
   const cv::Mat picture = cv::imread(path, cv::IMREAD_COLOR);
   if (picture.empty()) return {};
   return CoverFrame(picture, size);
+}
+
+std::vector<cv::Mat> FolderPictures(const std::string& folder) {
+  std::vector<cv::Mat> pictures;
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) return pictures;
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string extension = entry.path().extension().string();
+    if (extension == ".jpg" || extension == ".png") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) {
+    cv::Mat picture = cv::imread(file.string(), cv::IMREAD_COLOR);
+    if (!picture.empty()) pictures.push_back(picture);
+  }
+  return pictures;
 }
 
 cv::Mat MakeBackground(const cv::Size& size, const BackgroundChoice& choice) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -20,6 +21,10 @@ cv::Mat ClutterBackground(const cv::Size& size, std::uint32_t seed);
 // cannot be read as an image.
 cv::Mat PhotoBackground(const cv::Size& size, const std::string& path);
 cv::Mat CoverFrame(const cv::Mat& picture, const cv::Size& size);
+
+// The .jpg and .png pictures of a folder in name order, 8-bit BGR as read; empty when there is
+// no such folder.
+std::vector<cv::Mat> FolderPictures(const std::string& folder);
 
 struct BackgroundChoice {
   enum class Kind { Grey, Clutter, Photo };

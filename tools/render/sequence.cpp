@@ -34,25 +34,6 @@ struct Path {
   }
 };
 
-// The part of the frame of marker i among n: the grid whose cells hold the largest square.
-cv::Rect2d Region(const Camera& camera, int i, int n) {
-  int cols = 1;
-  double best = 0;
-  for (int c = 1; c <= n; ++c) {
-    const int r = (n + c - 1) / c;
-    const double square = std::min(static_cast<double>(camera.width) / c,
-                                   static_cast<double>(camera.height) / r);
-    if (square > best) {
-      best = square;
-      cols = c;
-    }
-  }
-  const int rows = (n + cols - 1) / cols;
-  const double w = static_cast<double>(camera.width) / cols;
-  const double h = static_cast<double>(camera.height) / rows;
-  return {(i % cols) * w - 0.5, (i / cols) * h - 0.5, w, h};
-}
-
 Path MakePath(Random& random, const cv::Rect2d& region, const SequenceOptions& options) {
   const double printed = (kMarkerCells + 2.0 * options.marginCells) / kMarkerCells;
   // Room left for the centre to wander, with the square's diagonal as its extent.
@@ -98,6 +79,24 @@ bool Fits(const Camera& camera, const Path& path, double scale, const cv::Rect2d
 
 }  // namespace
 
+cv::Rect2d SequenceRegion(const Camera& camera, int i, int n) {
+  int cols = 1;
+  double best = 0;
+  for (int c = 1; c <= n; ++c) {
+    const int r = (n + c - 1) / c;
+    const double square = std::min(static_cast<double>(camera.width) / c,
+                                   static_cast<double>(camera.height) / r);
+    if (square > best) {
+      best = square;
+      cols = c;
+    }
+  }
+  const int rows = (n + cols - 1) / cols;
+  const double w = static_cast<double>(camera.width) / cols;
+  const double h = static_cast<double>(camera.height) / rows;
+  return {(i % cols) * w - 0.5, (i / cols) * h - 0.5, w, h};
+}
+
 std::vector<Scene> MakeSequence(const Camera& camera, const std::vector<int>& ids,
                                 const SequenceOptions& options) {
   if (options.frames < 1) return {};
@@ -106,7 +105,7 @@ std::vector<Scene> MakeSequence(const Camera& camera, const std::vector<int>& id
   std::vector<Path> paths;
   std::vector<double> scales;
   for (int i = 0; i < n; ++i) {
-    const cv::Rect2d region = Region(camera, i, n);
+    const cv::Rect2d region = SequenceRegion(camera, i, n);
     paths.push_back(MakePath(random, region, options));
     // Shrink the wandering and the marker together until the whole path fits.
     double scale = 1;

@@ -34,6 +34,10 @@ struct SequenceOptions {
   std::vector<SequenceOcclusion> occlusions;
 };
 
+// The part of the frame of marker i among n: the cell of the grid whose cells hold the largest
+// square.
+cv::Rect2d SequenceRegion(const Camera& camera, int i, int n);
+
 // One scene a frame, markers in the order of `ids`. Sides shrink where the requested ones do not
 // fit their part of the frame; empty when even small markers would not.
 std::vector<Scene> MakeSequence(const Camera& camera, const std::vector<int>& ids,

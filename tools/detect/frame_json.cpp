@@ -68,6 +68,7 @@ json FrameJson(long index, const tools::Input& input, const tools::Frame& frame,
                const Detection& detection, const Detector& detector, const Options& options) {
   json line{{"type", "frame"}, {"index", index}};
   AddSource(line, input, frame);
+  if (frame.truncated) line["truncated"] = true;
   line["width"] = frame.image.cols;
   line["height"] = frame.image.rows;
   line["tracked"] = detection.tracked;

@@ -158,6 +158,12 @@ class FrameLoop {
  private:
   bool HandleFrame(const Input& input, const Frame& frame, bool track, std::string& error) {
     if (index_ == 0 && !outputs_.WriteLine(HeaderJson(options_), error)) return false;
+    if (frame.truncated) {
+      progress_.Clear();
+      summary_.AddTruncated();
+      std::cerr << kTool << ": warning: '" << frame.file
+                << "': truncated JPEG, its missing part is grey\n";
+    }
     const bool draw = outputs_.overlay.wanted();
     // Drawing goes into a copy: the frame itself belongs to the reader.
     cv::Mat image = draw ? frame.image.clone() : frame.image;

@@ -1,5 +1,6 @@
 // pemko-markers: the eight markers as PNG pictures and as SVG print sheets.
 #include <algorithm>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ namespace {
 using pemko::tools::Fail;
 
 const char kTool[] = "pemko-markers";
+constexpr int kMaxPngSide = 8192;
 
 struct Options {
   std::string out;
@@ -53,18 +55,20 @@ int main(int argc, char** argv) {
   CLI::App app("Writes the pemko markers as PNG pictures and SVG print sheets.", kTool);
   app.add_option("-o,--out", options.out, "Output directory (made if missing)")->required();
   app.add_option("--ids", options.ids, "Marker ids to write (default: all, 0-7)")
-      ->check(CLI::Range(0, pemko::render::kMarkerIds - 1))
+      ->check(pemko::tools::WholeNumberIn(0, pemko::render::kMarkerIds - 1))
       ->delimiter(',');
+  // Its smallest value depends on --margin: checked once both are known.
   app.add_option("--png-side", options.pngSide,
                  "Side of each PNG in pixels, white margin included; crisp when a multiple of "
                  "9 + 2 x margin")
-      ->check(CLI::Range(1, 8192))
+      ->check(pemko::tools::WholeNumberIn(0, kMaxPngSide)
+                  .description("9 + 2 x margin to " + std::to_string(kMaxPngSide)))
       ->capture_default_str();
   app.add_option("--margin", options.marginCells, "White margin around the black square, cells")
-      ->check(CLI::Range(1, 8))
+      ->check(pemko::tools::WholeNumberIn(1, 8))
       ->capture_default_str();
   app.add_option("--mm", options.blackSideMm, "Printed side of the black square, millimetres")
-      ->check(CLI::PositiveNumber)
+      ->check(pemko::tools::NumberIn(1, 1000))
       ->capture_default_str();
   app.add_option("--paper", options.paper, "Paper of the print sheet")
       ->check(CLI::IsMember({"a4", "a3", "letter"}))
@@ -79,7 +83,10 @@ int main(int argc, char** argv) {
   }
   const int cells = pemko::render::kMarkerCells + 2 * options.marginCells;
   if (options.pngSide < cells) {
-    return Fail(kTool, "--png-side must be at least " + std::to_string(cells) + " pixels");
+    std::cerr << kTool << ": --png-side: '" << options.pngSide
+              << "' is out of range: give a whole number from " << cells << " (9 + 2 x margin) to "
+              << kMaxPngSide << " (see --help)\n";
+    return 2;
   }
 
   std::vector<Output> outputs;

@@ -1,6 +1,7 @@
 // Whole detections through the shared library: DetectMarkers on both paths and
-// DetectTrackMarkers, on clean rendered frames of three sizes with 1, 4 and 10 markers, next to
-// the floor (grey conversion, adaptive threshold, contours) on the same frames.
+// DetectTrackMarkers, with and without corner refinement, on clean rendered frames of three sizes
+// with 1, 4 and 10 markers, next to the floor (grey conversion, adaptive threshold, contours) on
+// the same frames.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core/core_c.h>
@@ -25,11 +26,16 @@ struct Mode {
   const char* name;
   bool useSegments;
   bool tracking;
+  bool refine;
 };
-const Mode kModes[] = {{"DetectMarkers/approx", false, false},
-                       {"DetectMarkers/segments", true, false},
-                       {"DetectTrackMarkers/approx", false, true},
-                       {"DetectTrackMarkers/segments", true, true}};
+const Mode kModes[] = {{"DetectMarkers/approx", false, false, false},
+                       {"DetectMarkers/approx/refined", false, false, true},
+                       {"DetectMarkers/segments", true, false, false},
+                       {"DetectMarkers/segments/refined", true, false, true},
+                       {"DetectTrackMarkers/approx", false, true, false},
+                       {"DetectTrackMarkers/approx/refined", false, true, true},
+                       {"DetectTrackMarkers/segments", true, true, false},
+                       {"DetectTrackMarkers/segments/refined", true, true, true}};
 
 Detections Found(const pemko::Detector& detector) {
   Detections found;
@@ -54,6 +60,7 @@ void DetectBenchmark(benchmark::State& state, cv::Size size, int markers, Mode m
   for (const cv::Mat& f : set.frames) frames.push_back(cvIplImage(f));
   pemko::Detector detector;
   detector.SetResolutionAndFOV(size.width, size.height, 0.86, 400, 10);
+  detector.SetCornerRefinement(mode.refine);
 
   // One walk forth and back over the frames, scored, before anything is timed.
   const size_t n = frames.size();

@@ -6,6 +6,7 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc/imgproc_c.h>
 
+#include <algorithm>
 #include <list>
 #include <string>
 #include <vector>
@@ -333,6 +334,76 @@ void TrackingUpdate(benchmark::State& state, const StageInputs& inputs) {
   }
 }
 
+// A one-pixel checkerboard's contours, as the detector finds them in a narrow frame: one long
+// zig-zag per strip, on which a segment's window grows over thousands of points before it cuts.
+class CheckerboardContours {
+ public:
+  explicit CheckerboardContours(cv::Size size) : storage_(cvCreateMemStorage(0)) {
+    cv::Mat grey(size, CV_8UC1);
+    for (int y = 0; y < size.height; ++y)
+      for (int x = 0; x < size.width; ++x) grey.at<unsigned char>(y, x) = (x + y) % 2 ? 255 : 0;
+    cv::Mat binary(size, CV_8UC1);
+    CvMat greyHeader = cvMat(grey), binaryHeader = cvMat(binary);
+    detail::ThresholdBuffers buffers;
+    detail::ThresholdBelowLocalMean(&greyHeader, &binaryHeader, 31, 5, buffers);
+    // The thresholds of SetResolutionAndFOV(width, height, 0.86, 400, 10).
+    const double scale = static_cast<double>(size.width) * size.height / (1280.0 * 720.0);
+    deviation_ = 8 * scale;
+    thresholds_ = {std::max(400 * scale, Detector::MinQuadAreaFloor),
+                   std::max(10 * scale, Detector::MinQuadEdgeLengthFloor)};
+    for (CvSeq* c = detail::FindContoursThatCanHoldAQuad(&binaryHeader, storage_, thresholds_.minArea); c;
+         c = c->h_next)
+      contours_.push_back(c);
+  }
+  ~CheckerboardContours() { cvReleaseMemStorage(&storage_); }
+  CheckerboardContours(const CheckerboardContours&) = delete;
+  CheckerboardContours& operator=(const CheckerboardContours&) = delete;
+
+  const std::vector<CvSeq*>& contours() const { return contours_; }
+  double deviation() const { return deviation_; }
+  const detail::QuadThresholds& thresholds() const { return thresholds_; }
+
+ private:
+  CvMemStorage* storage_;
+  std::vector<CvSeq*> contours_;
+  double deviation_;
+  detail::QuadThresholds thresholds_;
+};
+
+// The segment path's segmentation and the approximation on the same contours, as Segmentation and
+// Approximation time them on rendered frames.
+void CheckerboardSegmentation(benchmark::State& state, cv::Size size) {
+  const CheckerboardContours board(size);
+  CvMemStorage* storage = cvCreateMemStorage(0);
+  CvSeq* segments = cvCreateSeq(0, sizeof(CvSeq), sizeof(int), storage);
+  int points = 0;
+  for (auto _ : state) {
+    for (CvSeq* contour : board.contours()) {
+      if (cvContourArea(contour, CV_WHOLE_SEQ, 0) <= board.thresholds().minArea) continue;
+      FindLineSegmentsInContour(contour, segments, board.deviation());
+    }
+  }
+  for (CvSeq* contour : board.contours()) points = std::max(points, contour->total);
+  cvReleaseMemStorage(&storage);
+  state.counters["longest_contour"] = points;
+  state.counters["deviation"] = board.deviation();
+}
+
+void CheckerboardApproximation(benchmark::State& state, cv::Size size) {
+  const CheckerboardContours board(size);
+  detail::Workspace workspace;
+  CvMemStorage* storage = cvCreateMemStorage(0);
+  CvSeq* quads = cvCreateSeq(0, sizeof(CvSeq), sizeof(Quad), storage);
+  for (auto _ : state) {
+    cvClearSeq(quads);
+    for (CvSeq* contour : board.contours())
+      detail::AppendApproximatedQuad(contour, quads, board.thresholds(), workspace);
+  }
+  cvReleaseMemStorage(&storage);
+}
+
+const cv::Size kCheckerboardSizes[] = {{5, 8192}, {5, 32766}, {32766, 5}, {64, 4096}};
+
 using Case = void (*)(benchmark::State&, const StageInputs&);
 struct NamedCase {
   const char* name;
@@ -371,6 +442,15 @@ int main(int argc, char** argv) {
           run(state, InputsFor(size, markers));
         })->Unit(benchmark::kMicrosecond);
       }
+  for (const cv::Size& size : kCheckerboardSizes) {
+    const std::string suffix = "/" + std::to_string(size.width) + "x" + std::to_string(size.height);
+    benchmark::RegisterBenchmark(("segmentation_checkerboard" + suffix).c_str(),
+                                 [size](benchmark::State& state) { CheckerboardSegmentation(state, size); })
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("approximation_checkerboard" + suffix).c_str(),
+                                 [size](benchmark::State& state) { CheckerboardApproximation(state, size); })
+        ->Unit(benchmark::kMicrosecond);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -1,11 +1,13 @@
 // Splitting a closed contour into straight pieces by growing a window from each breakpoint until
 // an interior point leaves the chord's tolerance band.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "geometry/chord_window.h"
 #include "geometry/contour_points.h"
 #include "geometry/contour_segmentation.h"
+#include "geometry/interior_hull.h"
 #include "pemko.h"
 
 namespace pemko {
@@ -73,13 +75,40 @@ int FarthestIndex(const CvPoint* points, const Window& window, double largestNum
   return 0;  // not reached: the point of the largest numerator matches
 }
 
+// Windows are measured point by point, which is fastest while the bound rules out most of them,
+// until the points measured from one start exceed this many times the interior: from then on
+// the interior goes into a hull, which answers each window in a few steps. The work from one
+// start thus stays within a constant times its length, where measuring every window point by
+// point would cost the square of it.
+constexpr int kMeasuredPointsPerInteriorPoint = 32;
+
+// The largest numerator of the window from `cur` to `cur + k`, from the hull of its interior,
+// which takes the points it has not seen yet.
+double LargestNumeratorOfHull(const detail::ContourPoints& points, int cur, int k,
+                              const detail::Chord& chord, detail::InteriorHull& hull) {
+  const int n = points.size();
+  const CvPoint& origin = points[cur];
+  while (hull.size() < k - 1) {
+    const int j = cur + 1 + hull.size();
+    const CvPoint& p = points[j < n ? j : j - n];
+    hull.Add({p.x - origin.x, p.y - origin.y});
+  }
+  return static_cast<double>(hull.LargestNumerator(static_cast<std::int64_t>(chord.dx),
+                                                   static_cast<std::int64_t>(chord.dy)));
+}
+
 // Grows the window from `cur` (k = 2, 3, ...) until an interior point lies at least `threshold`
 // from the chord and returns the farthest one's index; -1 when the window would reach back to
-// `cur` first. Windows that the bound rules out are not measured.
-int NextCut(const detail::ContourPoints& points, int cur, double threshold, bool useBound) {
+// `cur` first. Windows that the bound rules out are not measured, and long ones are measured on
+// the hull of their interior, which gives the same largest numerator exactly: on one long
+// zig-zag contour, measuring every point of every window would cost the square of its length.
+int NextCut(const detail::ContourPoints& points, int cur, double threshold, bool exact,
+            detail::InteriorHull& hull) {
   const int n = points.size();
   const CvPoint& origin = points[cur];
   detail::DistanceBound bound(origin);
+  hull.Clear();
+  long long measuredPoints = 0;
   for (int k = 2; k < n; ++k) {
     bound.Add(points[cur + k - 1 < n ? cur + k - 1 : cur + k - 1 - n]);
     const CvPoint& end = points[cur + k < n ? cur + k : cur + k - n];
@@ -87,9 +116,14 @@ int NextCut(const detail::ContourPoints& points, int cur, double threshold, bool
     const double dy = static_cast<double>(end.y - origin.y);
     // A zero-length chord makes every distance 0 / 0, which never counts as a maximum.
     if (dx == 0.0 && dy == 0.0) continue;
-    if (useBound && bound.RulesOutCut(dx, dy, threshold)) continue;
+    if (exact && bound.RulesOutCut(dx, dy, threshold)) continue;
     const Window window = MakeWindow(points, cur, k);
-    const double largestNumerator = LargestNumerator(points.data(), window);
+    const bool useHull =
+        exact && measuredPoints > static_cast<long long>(kMeasuredPointsPerInteriorPoint) * (k - 1);
+    const double largestNumerator = useHull
+                                        ? LargestNumeratorOfHull(points, cur, k, window.chord, hull)
+                                        : LargestNumerator(points.data(), window);
+    if (!useHull) measuredPoints += k - 1;
     const double largest = largestNumerator / window.chord.length;
     if (largest >= threshold) return FarthestIndex(points.data(), window, largestNumerator);
     bound.Rebase(window.chord, largest);
@@ -106,15 +140,17 @@ void detail::FindLineSegmentsInContour(const CvSeq* contour, CvSeq* segments, do
   if (contour->total < 3 || !(threshold > 0.0)) return;
 
   const detail::ContourPoints points(contour, contourPoints);
-  // Beyond image-sized coordinates the bound's arithmetic is no longer exact enough to trust.
-  const bool useBound = detail::HasExactNumerators(points.data(), points.size());
+  // Beyond image-sized coordinates the bound's and the hull's arithmetic is no longer exact.
+  const bool exact = detail::HasExactNumerators(points.data(), points.size());
+  // Takes memory only when a window grows long.
+  detail::InteriorHull hull;
 
   CvSeqWriter writer;
   cvStartAppendToSeq(segments, &writer);
   int cur = 0;
   int firstCut = -1;
   for (;;) {
-    const int cut = NextCut(points, cur, threshold, useBound);
+    const int cut = NextCut(points, cur, threshold, exact, hull);
     if (cut < 0) {
       // The rest of the contour lies within the threshold of chords from the last cut, so the
       // cuts made so far do not close into a segmentation: the list comes out empty.

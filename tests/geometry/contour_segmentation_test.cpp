@@ -3,12 +3,15 @@
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "pemko.h"
+#include "render/render.h"
 #include "support/contour_fixture.h"
 
 namespace pemko::test {
@@ -251,6 +254,204 @@ TEST(Segmentation, MatchesTheReferenceOnHugeCoordinates) {
   EXPECT_EQ(segmented, ReferenceSegmentation(contour, 8.0 * kScale));
   EXPECT_EQ(segmented, (std::vector<int>{20, 45, 70, 95}));
 }
+
+// The longest contour cvFindContours traces in a binary image.
+std::vector<CvPoint> LongestContour(const cv::Mat& binary) {
+  cv::Mat scratch = binary.clone();
+  CvMat header = cvMat(scratch);
+  CvMemStorage* storage = cvCreateMemStorage(0);
+  CvSeq* first = nullptr;
+  cvFindContours(&header, storage, &first, sizeof(CvContour), CV_RETR_LIST, CV_CHAIN_APPROX_NONE,
+                 cvPoint(0, 0));
+  std::vector<CvPoint> longest;
+  for (const CvSeq* contour = first; contour; contour = contour->h_next) {
+    if (contour->total <= static_cast<int>(longest.size())) continue;
+    longest.resize(static_cast<size_t>(contour->total));
+    cvCvtSeqToArray(contour, longest.data(), CV_WHOLE_SEQ);
+  }
+  cvReleaseMemStorage(&storage);
+  return longest;
+}
+
+// A one-pixel checkerboard: its foreground pixels touch only at corners, so the contour of a
+// narrow strip is one long zig-zag.
+cv::Mat Checkerboard(int width, int height) {
+  cv::Mat binary(height, width, CV_8UC1);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) binary.at<unsigned char>(y, x) = (x + y) % 2 ? 255 : 0;
+  return binary;
+}
+
+std::vector<CvPoint> ZigZagOutline(int teeth, int amplitude, int pitch) {
+  std::vector<CvPoint> vertices;
+  for (int t = 0; t <= teeth; ++t) vertices.push_back(cvPoint(t * pitch, t % 2 ? amplitude : 0));
+  vertices.push_back(cvPoint(teeth * pitch, -3 * amplitude));
+  vertices.push_back(cvPoint(0, -3 * amplitude));
+  return PolygonOutline(vertices);
+}
+
+// A thin line drawn out and traced back, as the contour of a one-pixel-wide stroke runs, with
+// the noise of a scanned edge.
+std::vector<CvPoint> OutAndBack(int length, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> wobble(-1, 1);
+  std::vector<CvPoint> out;
+  int y = 0;
+  for (int x = 0; x < length; ++x) {
+    if (x % 7 == 0) y = std::clamp(y + wobble(random), -1, 1);
+    out.push_back(cvPoint(x, y + x / 9));
+  }
+  std::vector<CvPoint> points = out;
+  for (auto it = out.rbegin() + 1; it + 1 != out.rend(); ++it) points.push_back(*it);
+  return points;
+}
+
+std::vector<CvPoint> CircleOutline(int radius) {
+  std::vector<CvPoint> vertices;
+  for (int i = 0; i < 360; ++i) {
+    const double a = i * M_PI / 180;
+    vertices.push_back(cvPoint(static_cast<int>(std::lround(radius * std::cos(a))),
+                               static_cast<int>(std::lround(radius * std::sin(a)))));
+  }
+  return PolygonOutline(vertices);
+}
+
+std::vector<CvPoint> RandomWalk(int steps, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> step(-1, 1);
+  std::vector<CvPoint> points{cvPoint(0, 0)};
+  for (int i = 0; i < steps; ++i) {
+    const CvPoint& last = points.back();
+    points.push_back(cvPoint(last.x + (i % 3 ? 1 : step(random)), last.y + step(random)));
+  }
+  return points;
+}
+
+// Long contours on which a window grows over hundreds or thousands of points before it cuts, or
+// never cuts at all, at thresholds around their wobble.
+struct LongContourCase {
+  std::string name;
+  std::function<std::vector<CvPoint>()> make;
+};
+
+void PrintTo(const LongContourCase& c, std::ostream* os) { *os << c.name; }
+
+const LongContourCase kLongContours[] = {
+    {"CheckerboardStripTall", [] { return LongestContour(Checkerboard(5, 1500)); }},
+    {"CheckerboardStripWide", [] { return LongestContour(Checkerboard(1500, 5)); }},
+    {"CheckerboardStripOfSix", [] { return LongestContour(Checkerboard(6, 1200)); }},
+    {"CheckerboardSquare", [] { return LongestContour(Checkerboard(40, 40)); }},
+    {"ZigZagSmallTeeth", [] { return ZigZagOutline(600, 1, 2); }},
+    {"ZigZagLargeTeeth", [] { return ZigZagOutline(150, 3, 9); }},
+    {"OutAndBack", [] { return OutAndBack(1500, 3); }},
+    {"Circle", [] { return CircleOutline(400); }},
+    {"RandomWalk", [] { return RandomWalk(3000, 9); }},
+    {"ThinParallelogram",
+     [] { return PolygonOutline({cvPoint(0, 0), cvPoint(1800, 700), cvPoint(1801, 702), cvPoint(1, 2)}); }},
+};
+
+class LongContourSegmentationTest
+    : public ::testing::TestWithParam<std::tuple<LongContourCase, bool>> {};
+
+TEST_P(LongContourSegmentationTest, MatchesTheReference) {
+  const auto& [c, fragmented] = GetParam();
+  const std::vector<CvPoint> points = c.make();
+  ASSERT_GT(points.size(), 100u);
+  ContourFixture fixture;
+  const CvSeq* contour =
+      fragmented ? fixture.MakeFragmentedContour(points, 257) : fixture.MakeContour(points);
+  CvSeq* segments = fixture.NewIntSeq();
+  for (double threshold : {0.5, 0.8, 1.0, 1.42, 2.0, 3.0, 8.0, 30.0}) {
+    SCOPED_TRACE("threshold " + std::to_string(threshold));
+    FindLineSegmentsInContour(contour, segments, threshold);
+    ASSERT_EQ(ContourFixture::ToVector(segments), ReferenceSegmentation(contour, threshold));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contours, LongContourSegmentationTest,
+    ::testing::Combine(::testing::ValuesIn(kLongContours), ::testing::Bool()),
+    [](const auto& info) {
+      return std::get<0>(info.param).name + (std::get<1>(info.param) ? "_Fragmented" : "_OneBlock");
+    });
+
+// Every contour of rendered frames with large markers, some of whose borders merge with dark
+// bars into one long contour, at the detector's threshold for the frame and around it.
+struct RenderedCase {
+  std::string name;
+  int width;
+  int height;
+  int markers;
+  double noiseSigma;
+  std::uint32_t seed;
+};
+
+void PrintTo(const RenderedCase& c, std::ostream* os) { *os << c.name; }
+
+cv::Mat RenderWithBars(const RenderedCase& c) {
+  const render::Camera camera{c.width, c.height, 0.86};
+  render::Random random(c.seed);
+  std::vector<int> ids;
+  for (int i = 0; i < c.markers; ++i) ids.push_back(i % render::kMarkerIds);
+  render::PoseBounds bounds;
+  bounds.minSide = 0.15 * c.height;
+  bounds.maxSide = 0.45 * c.height;
+  bounds.maxTilt = 50;
+  std::optional<render::Scene> scene = render::RandomScene(camera, ids, bounds, random);
+  if (!scene) scene = render::Scene{};
+  render::Degradations degradations;
+  degradations.noiseSigma = c.noiseSigma;
+  degradations.noiseSeed = c.seed;
+  render::Frame frame = render::RenderFrame(
+      camera, render::ClutterBackground(camera.Size(), c.seed), *scene, {}, degradations);
+  // Dark bars across each marker's centre, which join its border.
+  for (const render::MarkerTruth& truth : frame.truth.markers) {
+    const cv::Point2f a = truth.corners[0];
+    const cv::Point2f b = truth.corners[2];
+    cv::line(frame.image, a + 0.3f * (b - a), a + 1.4f * (b - a), cv::Scalar::all(20), 7);
+  }
+  return frame.image;
+}
+
+const RenderedCase kRendered[] = {
+    {"Hd4", 1280, 720, 4, 0, 21},
+    {"Hd4Noisy", 1280, 720, 4, 6, 22},
+    {"FullHd6", 1920, 1080, 6, 2, 23},
+    {"Vga8", 640, 480, 8, 0, 24},
+};
+
+class RenderedSegmentationTest : public ::testing::TestWithParam<RenderedCase> {};
+
+TEST_P(RenderedSegmentationTest, EveryContourMatchesTheReference) {
+  const RenderedCase& c = GetParam();
+  cv::Mat gray;
+  cv::cvtColor(RenderWithBars(c), gray, cv::COLOR_BGR2GRAY);
+  cv::Mat binary;
+  cv::adaptiveThreshold(gray, binary, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 31,
+                        5);
+  CvMat header = cvMat(binary);
+  ContourFixture fixture;
+  CvSeq* first = nullptr;
+  cvFindContours(&header, fixture.storage(), &first, sizeof(CvContour), CV_RETR_LIST,
+                 CV_CHAIN_APPROX_NONE, cvPoint(0, 0));
+  CvSeq* segments = fixture.NewIntSeq();
+  const double detectorThreshold = 8.0 * c.width * c.height / (1280.0 * 720.0);
+  int longest = 0;
+  for (const CvSeq* contour = first; contour; contour = contour->h_next) {
+    if (contour->total < 50) continue;
+    longest = std::max(longest, contour->total);
+    for (double threshold : {1.5, detectorThreshold, 2 * detectorThreshold}) {
+      SCOPED_TRACE("contour of " + std::to_string(contour->total) + ", threshold " +
+                   std::to_string(threshold));
+      FindLineSegmentsInContour(contour, segments, threshold);
+      ASSERT_EQ(ContourFixture::ToVector(segments), ReferenceSegmentation(contour, threshold));
+    }
+  }
+  EXPECT_GT(longest, c.width / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, RenderedSegmentationTest, ::testing::ValuesIn(kRendered),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace pemko::test

@@ -1,8 +1,11 @@
 // Where pemko-detect's output files go: devices, FIFOs and standard output are written to as
 // they stand, symbolic links are followed, regular files are replaced whole.
 #include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -158,6 +161,46 @@ TEST_F(DetectCliTest, ReplacedFileKeepsItsMode) {
   EXPECT_EQ(JsonLines(ReadWholeFile(output)).size(), 2u);
   EXPECT_EQ(fs::status(output).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// Runs the tool with stdout and stderr both on one pseudo-terminal, as in a shell, and returns
+// what the terminal received.
+std::string RunOnATerminal(const std::vector<std::string>& args, const fs::path& logs) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return "no terminal";
+  const std::string terminal = ::ptsname(master);
+  const StartedProcess started = StartProcess(PEMKO_DETECT_TOOL, args, logs, {}, terminal);
+  std::string received;
+  char buffer[4096];
+  bool running = started.pid > 0;
+  while (running) {
+    pollfd ready{master, POLLIN, 0};
+    if (::poll(&ready, 1, 20) > 0) {
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    running = ::waitpid(started.pid, &status, WNOHANG) == 0;
+  }
+  for (pollfd ready{master, POLLIN, 0}; ::poll(&ready, 1, 0) > 0;) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    received.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(master);
+  return received;
+}
+
+// The progress bar is redrawn in place with "\r" and an erase; on the terminal that shows the
+// JSON Lines it would run into them, so it is drawn only when they go elsewhere.
+TEST_F(DetectCliTest, ProgressBarKeepsOffTheJsonOnATerminal) {
+  const std::string video = WriteVideo("v.avi", 3);
+  const std::string onStdout = RunOnATerminal({video}, logs.path());
+  EXPECT_EQ(onStdout.find("\033[K"), std::string::npos) << onStdout;
+  EXPECT_NE(onStdout.find("{\"type\":\"header\""), std::string::npos) << onStdout;
+  EXPECT_NE(onStdout.find("3 frames"), std::string::npos) << onStdout;
+  const std::string toFile = RunOnATerminal({video, "-o", work / "out.jsonl"}, logs.path());
+  EXPECT_NE(toFile.find("\033[K"), std::string::npos) << toFile;
 }
 
 struct FullDiskCase {

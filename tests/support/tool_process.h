@@ -47,12 +47,15 @@ struct StartedProcess {
   std::filesystem::path errPath;
 };
 
-// The tool's stdout and stderr pass through two files in `logs`. `environment` changes the
-// child's environment: "NAME=value" sets a variable, "NAME" removes it.
+// The tool's stdout and stderr pass through two files in `logs`, or both go to `terminal` when
+// one is given. `environment` changes the child's environment: "NAME=value" sets a variable,
+// "NAME" removes it.
 inline StartedProcess StartProcess(const std::string& tool, const std::vector<std::string>& args,
                                    const std::filesystem::path& logs,
-                                   const std::vector<std::string>& environment = {}) {
+                                   const std::vector<std::string>& environment = {},
+                                   const std::string& terminal = {}) {
   StartedProcess started{-1, logs / "tool-stdout", logs / "tool-stderr"};
+  if (!terminal.empty()) started.outPath = started.errPath = terminal;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, started.outPath.c_str(),

@@ -8,12 +8,38 @@
 #include <cstring>
 #include <system_error>
 
+#include "common/stop_signals.h"
+
 namespace pemko::tools {
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kMaxLinks = 40;  // as the kernel's own limit for one path
+
+constexpr useconds_t kReaderPoll = 10000;
+
+// Opening a FIFO for writing waits for its reader. It is tried without blocking until a reader
+// comes, so that a stop signal ends the wait however early it arrived; EINTR when it did.
+int OpenDirect(const fs::path& path) {
+  for (;;) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return fd;
+      const int failure = errno;
+      ::close(fd);
+      errno = failure;
+      return -1;
+    }
+    if (errno != ENXIO) return -1;
+    if (StopRequested()) {
+      errno = EINTR;
+      return -1;
+    }
+    ::usleep(kReaderPoll);
+  }
+}
 
 }  // namespace
 
@@ -99,12 +125,14 @@ bool OutputFile::OpenStream(std::string& error) {
     fd_ = STDOUT_FILENO;
     return true;
   }
-  const fs::path& path = replaced() ? temporary_->Path() : direct_;
-  // A device or FIFO is written as it stands: no O_TRUNC, which would empty a file that some
-  // link race put there instead.
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (replaced() ? O_TRUNC : 0));
+  if (replaced()) {
+    fd_ = ::open(temporary_->Path().c_str(), O_WRONLY | O_CLOEXEC | O_TRUNC);
+  } else {
+    // A device or FIFO is written as it stands: no O_TRUNC, which would empty a file that some
+    // link race put there instead.
+    fd_ = OpenDirect(direct_);
+  }
   if (fd_ < 0) {
-    // A FIFO's open waits for a reader; a stop signal ends the wait.
     error = errno == EINTR ? "cannot write " + name_ + ": stopped while waiting for a reader"
                            : Describe(errno);
     return false;

@@ -15,10 +15,11 @@ void OnStopSignal(int) { stopRequested = 1; }
 }  // namespace
 
 void CatchStopSignals() {
-  // Without SA_RESTART, so that a wait for a FIFO's reader ends with the signal; writes retry
-  // after it (see WriteAll).
+  // SA_RESTART: calls the signal interrupts go on, in this code and in the codec libraries alike;
+  // the flag is read where the tool can stop cleanly.
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
   ::signal(SIGPIPE, SIG_IGN);

@@ -38,7 +38,8 @@ json HeaderJson(const Options& options) {
       {"tool", kTool},
       {"version", PEMKO_VERSION},
       {"path", UsesSegments(options) ? "segments" : "approx"},
-      {"track", options.track ? json(*options.track) : json("videos and cameras")},
+      // Always a string: "on", "off", or the default's "videos and cameras".
+      {"track", options.track ? (*options.track ? "on" : "off") : "videos and cameras"},
       {"fov", options.fov},
       {"min_quad_area", options.minQuadArea},
       {"min_quad_edge_length", options.minQuadEdgeLength},

@@ -1,5 +1,7 @@
 #include "detect/run.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -97,6 +99,12 @@ std::string ProgressLabel(const Input& input) {
   return input.path;
 }
 
+// A bar redrawn on the terminal that also shows the JSON Lines would run into them.
+bool ProgressWanted(const Options& options) {
+  const bool jsonOnStdout = options.output.empty() || options.output == "-";
+  return !options.quiet && !(jsonOnStdout && isatty(STDOUT_FILENO) != 0);
+}
+
 // Everything one run writes: the JSON Lines (to stdout or a file) and the overlays.
 class RunOutputs {
  public:
@@ -129,7 +137,7 @@ class FrameLoop {
         detector_(DetectionSettings{UsesSegments(options), options.fov, options.minQuadArea,
                                     options.minQuadEdgeLength, options.keepThreshold,
                                     options.updateThreshold}),
-        progress_(!options.quiet) {}
+        progress_(ProgressWanted(options)) {}
 
   // Reads every frame of `input`. Tracking starts afresh with every video, camera and folder;
   // image files named one after the other make one sequence.

@@ -44,9 +44,9 @@ struct PoseBounds {
   double wrongShare;      // more than 10 degrees off, in every tilt bucket
   double rotationMedian;  // degrees, over all markers
 };
-// Over every condition of the accuracy test: within 1.5 px the square drawn through the OpenGL
-// matrices, within 1.5 % of the distance the position median.
-constexpr double kMaxDrawnSquareError = 1.5;  // pixels, for every marker
+// Over every condition of the accuracy test: the square drawn through the OpenGL matrices with
+// the pixel-centred projection within kDrawnSquarePixels of every marker's corners, the
+// position median within 1.5 % of the distance.
 constexpr double kMaxTranslationMedian = 1.5;  // per cent of the distance
 
 // The goal: best-fit poses at most 0.5 % wrong at every tilt, 0.25 degrees off at the median.
@@ -120,7 +120,8 @@ struct Row {
   MarkerFilter filter;
 };
 
-// A row per tilt kind, and one for each bucket that leans several ways, and one for all.
+// A row per tilt kind, one for each bucket that leans several ways, one for each way over all
+// its tilts, and one for all.
 std::vector<Row> Rows() {
   std::vector<Row> rows;
   for (int bucket = 0; bucket < kTiltBucketCount; ++bucket) {
@@ -138,6 +139,10 @@ std::vector<Row> Rows() {
       std::snprintf(name, sizeof(name), "%2.0f° all", kTiltBuckets[bucket]);
       rows.push_back({name, [bucket](const MarkerOutcome& m) { return m.kind.bucket == bucket; }});
     }
+  }
+  for (TiltDirection d : {TiltDirection::Back, TiltDirection::Forward, TiltDirection::Sideways}) {
+    rows.push_back({"5-45° " + DirectionName(d),
+                    [d](const MarkerOutcome& m) { return m.kind.direction == d; }});
   }
   rows.push_back({"all", [](const MarkerOutcome&) { return true; }});
   return rows;
@@ -204,6 +209,10 @@ void PrintSummaryTable(const std::vector<Configuration>& configurations,
        [](const Figures& f, const Outcomes&) {
          return Format("%.2f px, %.2f px", f.drawnMedian, f.drawnWorst);
        }},
+      {"drawn square within 1.5 px",
+       [](const Figures& f, const Outcomes&) {
+         return Format("%.1f %%", f.found > 0 ? 100.0 * f.drawnCovering / f.found : 0.0);
+       }},
   };
   PrintHeading(configurations, "all markers");
   for (const auto& [name, cell] : rows) {
@@ -232,7 +241,7 @@ void ExpectPosesWithinBounds(const Outcomes& outcomes, const PoseBounds& bounds)
   const Figures all = Summarise(outcomes, [](const MarkerOutcome&) { return true; });
   EXPECT_LE(all.rotationMedian, bounds.rotationMedian);
   EXPECT_LE(all.translationMedian, kMaxTranslationMedian);
-  EXPECT_LE(all.drawnWorst, kMaxDrawnSquareError);
+  EXPECT_LE(all.drawnWorst, kDrawnSquarePixels);
   for (int bucket = 0; bucket < kTiltBucketCount; ++bucket) {
     SCOPED_TRACE(Format("tilt %.0f°", kTiltBuckets[bucket]));
     const Figures f = Summarise(outcomes, [bucket](const MarkerOutcome& m) {
@@ -275,7 +284,7 @@ TEST_P(AccuracyTest, FiguresWithinTheirBounds) {
       IplImage header = cvIplImage(image);
       detectors[c].DetectMarkers(&header, configurations[c].useSegments, false);
       double projection[16];
-      detectors[c].GetOpenGlProjectionMtx(projection, kZNear, kZFar);
+      detectors[c].GetPixelCentredProjection(projection, kZNear, kZFar);
       outcomes[c].push_back(Compare(frame.truth, frames[i].kinds, *detectors[c].GetAllMarkers(),
                                     projection, camera.Size()));
     }

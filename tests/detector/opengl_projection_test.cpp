@@ -11,7 +11,9 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pemko.h"
@@ -150,12 +152,57 @@ std::array<cv::Point2d, 4> DrawnCorners(const cv::Mat& mask,
   return corners;
 }
 
+// Each projection with the depth test it documents, and where it draws the model corners
+// relative to their images.
+struct Projection {
+  std::string name;
+  bool pixelCentred;
+  cv::Point2d drawnOffset;  // pixels
+  GLenum depthFunc;
+  double clearDepth;
+
+  void Write(const Detector& detector, double* m) const {
+    if (pixelCentred) {
+      detector.GetPixelCentredProjection(m, kNear, kFar);
+    } else {
+      detector.GetOpenGlProjectionMtx(m, kNear, kFar);
+    }
+  }
+
+  void Clear() const {
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(clearDepth);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(depthFunc);
+  }
+};
+
+void PrintTo(const Projection& p, std::ostream* os) { *os << p.name; }
+
+const Projection kProjections[] = {
+    {"PixelCentred", true, {0, 0}, GL_LESS, 1.0},
+    // Half a pixel left and up, depth reversed.
+    {"Compatible", false, {-0.5, -0.5}, GL_GREATER, 0.0},
+};
+
 struct DrawCase {
   std::string name;
   render::PoseLayout layout;
 };
 
-class OpenGlProjectionTest : public ::testing::TestWithParam<DrawCase> {
+void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
+
+const DrawCase kDrawCases[] = {
+    {"Facing", {{300, 250}, 200, 2, 1, 17}},
+    {"TiltedBack", {{330, 220}, 220, 40, 5, -30}},
+    {"LeaningForward", {{350, 260}, 180, -35, 10, 120}},
+    {"TiltedSideways", {{280, 240}, 200, 5, 45, 200}},
+    {"SmallOffCentre", {{120, 380}, 90, 25, -20, 75}},
+};
+
+class OpenGlProjectionTest
+    : public ::testing::TestWithParam<std::tuple<DrawCase, Projection>> {
  protected:
   void SetUp() override {
     if (!context_.Ready()) GTEST_SKIP() << "no offscreen OpenGL context";
@@ -164,7 +211,7 @@ class OpenGlProjectionTest : public ::testing::TestWithParam<DrawCase> {
 
   // A marker solved from the exact corners of the case's pose.
   Marker CaseMarker() const {
-    const render::Pose pose = render::MakePose(kCamera, GetParam().layout);
+    const render::Pose pose = render::MakePose(kCamera, std::get<0>(GetParam()).layout);
     const float h = static_cast<float>(Marker::MarkerScale / 2);
     const std::vector<cv::Point3f> model = {{-h, -h, 0}, {-h, h, 0}, {h, h, 0}, {h, -h, 0}};
     std::vector<cv::Point2f> image;
@@ -174,87 +221,51 @@ class OpenGlProjectionTest : public ::testing::TestWithParam<DrawCase> {
     return Marker(1, corners, detector_.GetCameraMatrix(), detector_.GetDistortionCoeffs());
   }
 
-  // The corners of the square drawn through `projection`, less the projected model corners.
-  std::array<cv::Point2d, 4> DrawnOffsets(const Marker& marker, const double* projection,
-                                          GLenum depthFunc, double clearDepth) {
-    double modelView[16];
-    marker.GetOpenGlMatrix(modelView, true);
-    glClearColor(0, 0, 0, 0);
-    glClearDepth(clearDepth);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(depthFunc);
-    DrawSquare(projection, modelView, 1.0f);
-    const std::array<cv::Point2d, 4> expected = ProjectedCorners(marker);
-    const std::array<cv::Point2d, 4> drawn = DrawnCorners(context_.Red() > 127, expected);
-    std::array<cv::Point2d, 4> offsets;
-    for (int k = 0; k < 4; ++k) offsets[k] = drawn[k] - expected[k];
-    return offsets;
-  }
-
   OffscreenContext context_;
   Detector detector_;
 };
 
-TEST_P(OpenGlProjectionTest, PixelCentredSquareCoversTheProjectedCorners) {
-  double projection[16];
-  detector_.GetPixelCentredProjection(projection, kNear, kFar);
+TEST_P(OpenGlProjectionTest, SquareLandsWhereDocumented) {
+  const Projection& projection = std::get<1>(GetParam());
+  double matrix[16];
+  projection.Write(detector_, matrix);
   const Marker marker = CaseMarker();
-  const auto offsets = DrawnOffsets(marker, projection, GL_LESS, 1.0);
+  double modelView[16];
+  marker.GetOpenGlMatrix(modelView, true);
+  projection.Clear();
+  DrawSquare(matrix, modelView, 1.0f);
+
+  const std::array<cv::Point2d, 4> expected = ProjectedCorners(marker);
+  const std::array<cv::Point2d, 4> drawn = DrawnCorners(context_.Red() > 127, expected);
   for (int k = 0; k < 4; ++k) {
-    EXPECT_LT(cv::norm(offsets[k]), 0.2) << "corner " << k << " off by " << offsets[k];
+    const cv::Point2d offset = drawn[k] - expected[k];
+    EXPECT_LT(cv::norm(offset - projection.drawnOffset), 0.2)
+        << "corner " << k << " off by " << offset;
   }
 }
 
-TEST_P(OpenGlProjectionTest, CompatibleProjectionDrawsHalfAPixelLeftAndUp) {
-  double projection[16];
-  detector_.GetOpenGlProjectionMtx(projection, kNear, kFar);
-  const Marker marker = CaseMarker();
-  const auto offsets = DrawnOffsets(marker, projection, GL_GREATER, 0.0);
-  for (int k = 0; k < 4; ++k) {
-    EXPECT_LT(cv::norm(offsets[k] - cv::Point2d(-0.5, -0.5)), 0.2)
-        << "corner " << k << " off by " << offsets[k];
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Poses, OpenGlProjectionTest,
+                         ::testing::Combine(::testing::ValuesIn(kDrawCases),
+                                            ::testing::ValuesIn(kProjections)),
+                         [](const auto& info) {
+                           return std::get<1>(info.param).name + std::get<0>(info.param).name;
+                         });
 
-INSTANTIATE_TEST_SUITE_P(
-    Poses, OpenGlProjectionTest,
-    ::testing::Values(DrawCase{"Facing", {{300, 250}, 200, 2, 1, 17}},
-                      DrawCase{"TiltedBack", {{330, 220}, 220, 40, 5, -30}},
-                      DrawCase{"LeaningForward", {{350, 260}, 180, -35, 10, 120}},
-                      DrawCase{"TiltedSideways", {{280, 240}, 200, 5, 45, 200}},
-                      DrawCase{"SmallOffCentre", {{120, 380}, 90, 25, -20, 75}}),
-    [](const ::testing::TestParamInfo<DrawCase>& info) { return info.param.name; });
+class DepthRangeTest : public ::testing::TestWithParam<Projection> {};
 
-// Two squares, one behind the other: the nearer one shows, whichever is drawn first, when each
-// projection is drawn with the depth test it documents.
-struct DepthCase {
-  std::string name;
-  bool pixelCentred;
-};
-
-class DepthRangeTest : public ::testing::TestWithParam<DepthCase> {};
-
+// Two squares, one behind the other: the nearer one shows, whichever is drawn first.
 TEST_P(DepthRangeTest, NearerSquareHidesTheFartherOne) {
   OffscreenContext context;
   if (!context.Ready()) GTEST_SKIP() << "no offscreen OpenGL context";
   Detector detector;
   detector.SetResolutionAndFOV(kCamera.width, kCamera.height, kCamera.fov, 400, 10);
   double projection[16];
-  if (GetParam().pixelCentred) {
-    detector.GetPixelCentredProjection(projection, kNear, kFar);
-  } else {
-    detector.GetOpenGlProjectionMtx(projection, kNear, kFar);
-  }
+  GetParam().Write(detector, projection);
   // Facing the camera 40 units away; the second square 5 units nearer.
   const double modelView[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -40, 1};
   for (const bool nearFirst : {true, false}) {
     SCOPED_TRACE(nearFirst ? "nearer drawn first" : "farther drawn first");
-    glClearColor(0, 0, 0, 0);
-    glClearDepth(GetParam().pixelCentred ? 1.0 : 0.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GetParam().pixelCentred ? GL_LESS : GL_GREATER);
+    GetParam().Clear();
     // Red 1 marks the nearer square, red 0 the farther one (drawn green).
     DrawSquare(projection, modelView, nearFirst ? 1.0f : 0.0f, nearFirst ? 5.0f : 0.0f);
     DrawSquare(projection, modelView, nearFirst ? 0.0f : 1.0f, nearFirst ? 0.0f : 5.0f);
@@ -262,12 +273,8 @@ TEST_P(DepthRangeTest, NearerSquareHidesTheFartherOne) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Projections, DepthRangeTest,
-                         ::testing::Values(DepthCase{"PixelCentredWithLess", true},
-                                           DepthCase{"CompatibleWithGreater", false}),
-                         [](const ::testing::TestParamInfo<DepthCase>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Projections, DepthRangeTest, ::testing::ValuesIn(kProjections),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace pemko

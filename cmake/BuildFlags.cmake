@@ -11,6 +11,15 @@ if(PEMKO_SANITIZE)
   target_link_options(pemko_build_flags INTERFACE ${_pemko_sanitizers})
 endif()
 
+if(PEMKO_SANITIZE_THREAD)
+  if(PEMKO_SANITIZE)
+    message(FATAL_ERROR "ThreadSanitizer does not combine with AddressSanitizer: choose one")
+  endif()
+  set(_pemko_thread_sanitizer -fsanitize=thread -fno-omit-frame-pointer)
+  target_compile_options(pemko_build_flags INTERFACE ${_pemko_thread_sanitizer})
+  target_link_options(pemko_build_flags INTERFACE ${_pemko_thread_sanitizer})
+endif()
+
 # Fuzzing: every target of the project gets libFuzzer's coverage instrumentation and the two
 # sanitizers, so that a finding anywhere in the library or the tools' readers stops the fuzzer.
 if(PEMKO_BUILD_FUZZ)

@@ -1,4 +1,4 @@
-# Installs the header, the shared library, a CMake package (find_package(pemko) gives
+# Installs the headers, the shared library, a CMake package (find_package(pemko) gives
 # pemko::pemko) and a pkg-config file. Sanitized builds are for tests and are not installed.
 include(CMakePackageConfigHelpers)
 
@@ -7,6 +7,8 @@ install(TARGETS pemko EXPORT pemkoTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/pemko.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/pemko/detector.hpp
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pemko)
 
 set(PEMKO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/pemko)
 install(EXPORT pemkoTargets NAMESPACE pemko:: DESTINATION ${PEMKO_CMAKE_DIR})

@@ -25,9 +25,18 @@
 // * Errors: nothing here throws an exception of its own. Rejected candidates are dropped
 //   silently; OpenCV's own errors and allocation failures reach the caller, except through the
 //   plain entry points init and process, which never let anything escape.
-// * Threads: nothing is locked. Calls on one detector must not overlap, and detection calls on
-//   different detectors must not overlap either (they share a random source and the two quad
-//   thresholds).
+// * Threads: the library starts no thread of its own. A detection call runs wholly on the
+//   thread that makes it, unless Detector::SetParallelBinarisation hands its threshold to
+//   OpenCV's thread pool; while OpenCV is called on several threads at once (detectors on
+//   threads of their own, or the caller's own OpenCV work), OpenCV may still start that pool. Calls on one detector must not overlap. Different detectors may detect
+//   on different threads at once and find exactly what they would one after the other: each has
+//   its own images, storage and scratch memory, and the process-wide random source of the
+//   upright-jitter pose rule is locked (under that rule the draws a retry gets then depend on
+//   which thread comes first). What detectors still share are the two class-wide Quad
+//   thresholds, which each detection call reads once when it starts: a sized constructor or
+//   SetResolutionAndFOV writes them, and running one while another detector detects changes the
+//   thresholds of that detector's next calls (and races with a call that is starting). The
+//   plain entry points init and process share one detector and must not be called concurrently.
 #ifndef PEMKO_H
 #define PEMKO_H
 
@@ -199,6 +208,12 @@ class Quad {
   PEMKO_API bool IsBetterThan(const Quad& other) const;
   // Refits each edge to its contour points and moves the corners to the lines' intersections.
   PEMKO_API void RefineEdges();
+  // Sub-pixel corners from the grey frame (8-bit, one channel, the frame the quad was found in):
+  // each edge refitted to the midpoints of the black-to-white transition across it, where the
+  // contour backs it, leaving out stretches whose grey levels or transition stray from the
+  // rest; the corners move to the intersections of the new lines. An edge with too few good
+  // samples keeps its line. Writes only the corners' points; the quality stays as it was.
+  PEMKO_API void RefineCornersOnImage(const CvMat* grayImage);
   // Corner labels and the outline, coloured by category.
   PEMKO_API void DrawQuad(void* image);
 
@@ -224,15 +239,15 @@ class Quad {
 // poses that explain its corners almost equally well, mirrored about the line of sight.
 enum PoseSelection : std::int32_t {
   // Solve both poses, polish each on the corners, keep the one that fits them better; when the
-  // two fit equally well (within 0.1 px RMS), the one whose z axis points up the image. Every
+  // two fit equally well (within 0.02 px RMS), the one whose z axis points up the image. Every
   // pose reprojects onto its corners; tracking also switches to the other pose when that fits
   // the new corners clearly better. The default.
   POSE_BEST_FIT = 0,
   // The earlier rule, for callers that rely on it: one solve; if its z axis does not point up the
   // image, up to 49 solves from corners jittered by 2 px (from the process-wide random source)
   // until one does, else the first solve. The kept pose may fit its corners by several pixels
-  // worse than the other one, and is mirrored for about a third of the markers leaning forward,
-  // sideways or facing the camera.
+  // worse than the other one; on rendered frames it was mirrored for a fifth to a half of the
+  // markers leaning forward, sideways or facing the camera.
   POSE_UPRIGHT_JITTER = 1,
 };
 
@@ -251,9 +266,9 @@ class Marker {
   // RMS distance in pixels between the corners and the model corners projected with the pose.
   double reprojectionError;
   // The other planar pose of the square and its RMS error, from the same corners; NaN when the
-  // pose was chosen by POSE_UPRIGHT_JITTER, which does not solve it. When the two errors are
-  // close (say within 0.1 px on a marker of a few dozen pixels), the view is ambiguous and either
-  // pose may be the true one.
+  // pose was chosen by POSE_UPRIGHT_JITTER, which does not solve it. When the two errors differ
+  // by less than the corners' own error (a few tenths of a pixel on markers under 60 px), the
+  // view is ambiguous and either pose may be the true one.
   float alternativeRotation[3];     // Rodrigues vector, model to camera
   float alternativeTranslation[3];  // model units, camera frame
   double alternativeReprojectionError;
@@ -277,7 +292,7 @@ class Marker {
   // Offers a quad of the next frame: below keepThreshold the marker is kept as it is, below
   // updateThreshold it takes the quad's corners and re-solves its pose starting from the previous
   // one; true if it accepted. With POSE_BEST_FIT (this signature) the marker takes the other
-  // planar pose instead when that fits the new corners clearly better (by more than 0.1 px RMS),
+  // planar pose instead when that fits the new corners clearly better (by more than 0.2 px RMS),
   // so that a marker that turned through face-on does not stay mirrored.
   PEMKO_API bool TryUpdateState(const Quad& quad, double keepThreshold, double updateThreshold,
                                 const CvMat* cameraMatrix, const CvMat* distortionCoeffs);
@@ -348,13 +363,41 @@ class Detector {
   // detector not ready; Quad's thresholds and the marker list stay as they were.
   PEMKO_API void SetResolutionAndFOV(int width, int height, double fov, double minQuadArea,
                                      double minQuadEdgeLength);
+  // Re-targets the detector to a frame size with thresholds in pixels that hold as given, at
+  // any size (the quad thresholds raised to the floors above), and drops the markers of the last
+  // call. The class-wide quad limits are written only where they differ from the values given,
+  // so that detectors which agree on them can re-target on threads of their own. Sizes and
+  // focal factors are refused as by SetResolutionAndFOV, and so are non-finite thresholds.
+  PEMKO_API void SetResolutionAndLimits(int width, int height, double fov, double minQuadArea,
+                                        double minQuadEdgeLength, double maxSegmentDeviation,
+                                        double shortSegmentLength);
+  // The camera model poses are solved with: 3 x 3 intrinsics and 1 x 4 distortion, CV_32FC1,
+  // owned by the detector.
+  PEMKO_API const CvMat* GetCameraMatrix() const;
+  PEMKO_API const CvMat* GetDistortionCoeffs() const;
+  // OpenGL projection matrices (column-major) of the camera model, for model-view matrices from
+  // Marker::GetOpenGlMatrix(m, true) and a viewport of the frame's size; zNear and zFar in model
+  // units. This one, kept as it always was, has two quirks a host must know:
+  //  * its principal point sits half a pixel off the pixel centre: everything it draws lands
+  //    0.5 px left of and 0.5 px above the detected corners;
+  //  * it maps the near plane to normalised depth +1 and the far plane to -1, the reverse of
+  //    glFrustum: draw with glDepthFunc(GL_GREATER) and glClearDepth(0).
   PEMKO_API void GetOpenGlProjectionMtx(double* const m, float zNear, float zFar) const;
+  // The projection to use in new code: the principal point on the pixel centre, so that a marker
+  // square drawn with it covers the detected corners, and glFrustum's depth range (near -1,
+  // far +1: glDepthFunc(GL_LESS), glClearDepth(1), OpenGL's defaults).
+  PEMKO_API void GetPixelCentredProjection(double* m, float zNear, float zFar) const;
   // Binarisation in bands of rows on OpenCV's thread pool (cv::parallel_for_, up to
   // cv::getNumThreads() threads, which OpenCV starts on first use and keeps) instead of on the
   // caller's thread. Off by default: detection then runs wholly on the caller's thread and the
   // library starts no thread. The binary image, and so every result, is the same either way.
   PEMKO_API void SetParallelBinarisation(bool enabled);
   PEMKO_API bool GetParallelBinarisation() const;
+  // Off by default. When on, the corners of every marker found by decoding or moved by tracking
+  // are refined to sub-pixel accuracy on the grey frame (Quad::RefineCornersOnImage) before its
+  // pose is solved; codes are still read under the contour's corners.
+  PEMKO_API void SetCornerRefinement(bool refine);
+  PEMKO_API bool GetCornerRefinement() const;
   PEMKO_API unsigned int GetCountOfMarkersFound() const;
   PEMKO_API const Marker& GetMarker(unsigned int i) const;  // unchecked
   PEMKO_API const std::vector<Marker>* GetAllMarkers() const;
@@ -403,6 +446,7 @@ class Detector {
   PoseSelection poseSelection;
   // Every scratch buffer of the pipeline, grown once and reused from call to call.
   std::unique_ptr<detail::Workspace> workspace;
+  bool cornerRefinement;
 };
 
 }  // namespace pemko

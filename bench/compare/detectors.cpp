@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "pemko.h"
 
@@ -19,9 +20,10 @@ namespace pemko::bench {
 namespace {
 
 // The library's own camera model and thresholds, as the plug-in host configures them.
-std::shared_ptr<Detector> NewPemkoDetector(cv::Size size) {
+std::shared_ptr<Detector> NewPemkoDetector(cv::Size size, PoseSelection selection) {
   auto detector = std::make_shared<Detector>();
   detector->SetResolutionAndFOV(size.width, size.height, 0.86, 400, 10);
+  detector->SetPoseSelection(selection);
   return detector;
 }
 
@@ -48,15 +50,17 @@ cv::Matx33d PemkoCamera(cv::Size size) {
   return {f, 0, 0.5 * size.width, 0, f, 0.5 * size.height, 0, 0, 1};
 }
 
-DetectorRun PemkoRun(cv::Size size, bool useSegments, bool tracking) {
-  auto detector = std::make_shared<std::shared_ptr<Detector>>(NewPemkoDetector(size));
+DetectorRun PemkoRun(cv::Size size, bool useSegments, bool tracking, PoseSelection selection) {
+  auto detector =
+      std::make_shared<std::shared_ptr<Detector>>(NewPemkoDetector(size, selection));
   DetectorRun run;
   run.name = std::string("pemko ") + (useSegments ? "segments" : "approx") +
-             (tracking ? " + tracking" : "");
+             (tracking ? " + tracking" : "") +
+             (selection == POSE_UPRIGHT_JITTER ? " (upright jitter)" : "");
   run.kind = MarkerKind::Pemko;
   run.tracking = tracking;
   run.pemkoOrder = true;
-  run.reset = [detector, size] { *detector = NewPemkoDetector(size); };
+  run.reset = [detector, size, selection] { *detector = NewPemkoDetector(size, selection); };
   run.detect = [detector, useSegments, tracking](const cv::Mat& bgr, Detections& out) {
     IplImage frame = cvIplImage(bgr);
     if (tracking)
@@ -184,12 +188,18 @@ DetectorRun AprilTagRun(cv::Size size, int decimate, bool pose) {
 }  // namespace
 
 std::vector<DetectorRun> ComparisonDetectors(cv::Size size) {
-  return {PemkoRun(size, false, false), PemkoRun(size, true, false),
-          PemkoRun(size, false, true),  PemkoRun(size, true, true),
-          ArucoRun(size, false, false), ArucoRun(size, true, false),
+  std::vector<DetectorRun> runs;
+  for (PoseSelection selection : {POSE_BEST_FIT, POSE_UPRIGHT_JITTER})
+    for (bool tracking : {false, true})
+      for (bool segments : {false, true})
+        runs.push_back(PemkoRun(size, segments, tracking, selection));
+  for (DetectorRun& peer : std::vector<DetectorRun>{
+           ArucoRun(size, false, false), ArucoRun(size, true, false),
           ArucoRun(size, false, true),  ArucoRun(size, true, true),
           AprilTagRun(size, 1, false),  AprilTagRun(size, 2, false),
-          AprilTagRun(size, 1, true),   AprilTagRun(size, 2, true)};
+          AprilTagRun(size, 1, true),   AprilTagRun(size, 2, true)})
+    runs.push_back(std::move(peer));
+  return runs;
 }
 
 }  // namespace pemko::bench

@@ -26,8 +26,9 @@ struct DetectorRun {
 
 // Every detector of the comparison, configured for frames of `size`, single-threaded:
 // pemko's approximation and segment paths, each also with tracking (the host's thresholds
-// 0.03 and 0.2), OpenCV's aruco with default parameters and with sub-pixel corner refinement,
-// AprilTag tag36h11 with decimation 1 and 2.
+// 0.03 and 0.2), with best-fit poses and again with the upright-jitter rule; OpenCV's aruco with
+// default parameters and with sub-pixel corner refinement, AprilTag tag36h11 with decimation 1
+// and 2, each without and with its pose step.
 std::vector<DetectorRun> ComparisonDetectors(cv::Size size);
 
 }  // namespace pemko::bench

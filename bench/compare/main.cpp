@@ -20,6 +20,7 @@
 #include "compare/floor.h"
 #include "compare/measure.h"
 #include "compare/memory.h"
+#include "compare/pose_step.h"
 #include "compare/report.h"
 #include "compare/scenarios.h"
 #include "scenes/draw.h"
@@ -92,6 +93,7 @@ int Compare(const Options& options) {
   std::vector<std::string> failures;
   ScenarioResults results;
   std::map<int, std::vector<Measurement>> byMarkerCount;
+  std::vector<std::pair<std::string, std::vector<PoseStepTiming>>> poseSteps;
   const std::vector<Scenario> scenarios = ComparisonScenarios(
       size, options.markers, options.frames, static_cast<int>(backgrounds.size()));
   for (size_t i = 0; i < scenarios.size(); ++i) {
@@ -122,19 +124,26 @@ int Compare(const Options& options) {
     report << ScenarioTable(scenario.name, rows);
     results[scenario.name] = rows;
     if (scenario.byMarkerCount) byMarkerCount[scenario.layout.markers] = rows;
+    if (scenario.poseStep)
+      poseSteps.emplace_back(scenario.name, MeasurePoseSteps(rendered, size, options.rounds));
     std::cout << ScenarioTable(scenario.name, rows) << std::flush;
   }
 
   const std::string counts =
       MarkerCountTable({byMarkerCount.begin(), byMarkerCount.end()});
-  report << counts;
-  std::cout << counts;
+  const std::string steps = PoseStepTable(poseSteps);
+  report << counts << steps;
+  std::cout << counts << steps;
 
   std::map<std::string, MemoryFigures> memory;
   if (options.memory) {
     std::cerr << "memory\n";
     std::vector<std::string> names;
-    for (const DetectorRun& run : ComparisonDetectors(size)) names.push_back(run.name);
+    // The pose selection and the peers' pose steps add no memory worth a run of their own.
+    for (const DetectorRun& run : ComparisonDetectors(size))
+      if (run.name.find("upright jitter") == std::string::npos &&
+          run.name.find(" + pose") == std::string::npos)
+        names.push_back(run.name);
     names.push_back(FloorRun(size, MarkerKind::Pemko).name);
     const std::string extra =
         options.backgrounds.empty() ? "" : "--backgrounds '" + options.backgrounds + "'";

@@ -1,12 +1,14 @@
 // Whole detections through the shared library: DetectMarkers on both paths and
-// DetectTrackMarkers, on clean rendered frames of three sizes with 1, 4 and 10 markers, next to
-// the floor (grey conversion, adaptive threshold, contours) on the same frames.
+// DetectTrackMarkers, with and without corner refinement, on clean rendered frames of three sizes
+// with 1, 4 and 10 markers, next to the floor (grey conversion, adaptive threshold, contours) on
+// the same frames; and the pose step alone, per marker, with either pose selection.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core/core_c.h>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc/imgproc_c.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -25,11 +27,16 @@ struct Mode {
   const char* name;
   bool useSegments;
   bool tracking;
+  bool refine;
 };
-const Mode kModes[] = {{"DetectMarkers/approx", false, false},
-                       {"DetectMarkers/segments", true, false},
-                       {"DetectTrackMarkers/approx", false, true},
-                       {"DetectTrackMarkers/segments", true, true}};
+const Mode kModes[] = {{"DetectMarkers/approx", false, false, false},
+                       {"DetectMarkers/approx/refined", false, false, true},
+                       {"DetectMarkers/segments", true, false, false},
+                       {"DetectMarkers/segments/refined", true, false, true},
+                       {"DetectTrackMarkers/approx", false, true, false},
+                       {"DetectTrackMarkers/approx/refined", false, true, true},
+                       {"DetectTrackMarkers/segments", true, true, false},
+                       {"DetectTrackMarkers/segments/refined", true, true, true}};
 
 Detections Found(const pemko::Detector& detector) {
   Detections found;
@@ -54,6 +61,7 @@ void DetectBenchmark(benchmark::State& state, cv::Size size, int markers, Mode m
   for (const cv::Mat& f : set.frames) frames.push_back(cvIplImage(f));
   pemko::Detector detector;
   detector.SetResolutionAndFOV(size.width, size.height, 0.86, 400, 10);
+  detector.SetCornerRefinement(mode.refine);
 
   // One walk forth and back over the frames, scored, before anything is timed.
   const size_t n = frames.size();
@@ -101,6 +109,34 @@ void FloorBenchmark(benchmark::State& state, cv::Size size, int markers) {
   state.counters["contours"] = contours;
 }
 
+// The pose step alone: one marker construction (which solves its pose) per iteration, round the
+// corners of the markers detected in the frames.
+void PoseStepBenchmark(benchmark::State& state, pemko::PoseSelection selection) {
+  const cv::Size size(1280, 720);
+  const FrameSet& set = BenchFrames(size, 10);
+  pemko::Detector detector;
+  detector.SetResolutionAndFOV(size.width, size.height, 0.86, 400, 10);
+  std::vector<std::array<CvPoint2D32f, 4>> corners;
+  for (const cv::Mat& f : set.frames) {
+    IplImage frame = cvIplImage(f);
+    detector.DetectMarkers(&frame, false, false);
+    for (const pemko::Marker& m : *detector.GetAllMarkers())
+      corners.push_back({m.corners[0], m.corners[1], m.corners[2], m.corners[3]});
+  }
+  if (corners.empty()) {
+    state.SkipWithError("no markers found");
+    return;
+  }
+  size_t i = 0;
+  for (auto _ : state) {
+    const pemko::Marker marker(0, corners[i++ % corners.size()].data(),
+                               detector.GetCameraMatrix(), detector.GetDistortionCoeffs(),
+                               selection);
+    benchmark::DoNotOptimize(marker.reprojectionError);
+  }
+  state.counters["markers"] = static_cast<double>(corners.size());
+}
+
 std::string SizeName(cv::Size size, int markers) {
   return std::to_string(size.width) + "x" + std::to_string(size.height) + "/" +
          std::to_string(markers) + (markers == 1 ? "marker" : "markers");
@@ -120,6 +156,11 @@ int main(int argc, char** argv) {
                                      DetectBenchmark, size, markers, mode)
             ->Unit(benchmark::kMillisecond);
     }
+  benchmark::RegisterBenchmark("PoseStep/BestFit", PoseStepBenchmark, pemko::POSE_BEST_FIT)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("PoseStep/UprightJitter", PoseStepBenchmark,
+                               pemko::POSE_UPRIGHT_JITTER)
+      ->Unit(benchmark::kMicrosecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

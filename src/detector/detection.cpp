@@ -4,6 +4,7 @@
 
 #include "detector/candidate_quads.h"
 #include "detector/nested_markers.h"
+#include "refine/corner_refinement.h"
 #include "pemko.h"
 
 namespace pemko {
@@ -43,6 +44,25 @@ bool CarryOver(std::list<Marker>& candidates, const Quad& quad, double keepThres
   return false;
 }
 
+// Whether some previous marker could take the quad once refined. A marker takes a quad when the
+// sum of its four corner distances, under the best cyclic pairing, stays below updateThreshold
+// times the quad's supported perimeter; refinement moves each corner by at most `shift`.
+bool NearAPreviousMarker(const std::list<Marker>& candidates, const Quad& quad,
+                         double updateThreshold) {
+  CvPoint2D32f corners[4];
+  for (int k = 0; k < 4; ++k) corners[k] = quad.GetCorner(k)->point;
+  const double shift = detail::LargestRefinementShift(corners);
+  const double reach = updateThreshold * quad.GetQuality()->supportedPerimeter + 4 * shift;
+  for (const Marker& marker : candidates) {
+    for (int r = 0; r < 4; ++r) {
+      double sum = 0;
+      for (int j = 0; j < 4; ++j) sum += euclideanDistance(&marker.corners[j], &corners[(r + j) % 4]);
+      if (sum < reach) return true;
+    }
+  }
+  return false;
+}
+
 void DrawAll(const std::vector<Marker>& markers, void* image, const CvMat* cameraMatrix,
              const CvMat* distortionCoeffs) {
   for (const Marker& marker : markers) marker.DrawMarker(image, cameraMatrix, distortionCoeffs);
@@ -77,7 +97,12 @@ void Detector::DetectTrackMarkers(void* image, bool useSegments, double keepThre
   const CvSeq* quads = QuadsInImage(image, useSegments, settings);
   for (int i = 0; i < quads->total; ++i) {
     const Quad* quad = QuadAt(quads, i);
-    if (!CarryOver(candidates, *quad, keepThreshold, updateThreshold, &cameraMatrix,
+    // Tracked markers hold refined corners, so they are compared with refined quads.
+    Quad offered = *quad;
+    if (cornerRefinement && NearAPreviousMarker(candidates, *quad, updateThreshold)) {
+      offered.RefineCornersOnImage(grayImage);
+    }
+    if (!CarryOver(candidates, offered, keepThreshold, updateThreshold, &cameraMatrix,
                    &distortionCoeffs, poseSelection, markers)) {
       TryMarkerFromQuad(quad);
     }

@@ -44,7 +44,8 @@ Detector::Detector()
       storage(nullptr),
       codeImage(nullptr),
       poseSelection(POSE_BEST_FIT),
-      workspace(std::make_unique<detail::Workspace>()) {
+      workspace(std::make_unique<detail::Workspace>()),
+      cornerRefinement(false) {
   // No camera model yet: zeros, under headers that already point at this detector's arrays.
   cameraMatrix = CameraMatrixHeader(cameraMatrixData);
   distortionCoeffs = DistortionHeader(distortionCoeffsData);
@@ -77,7 +78,8 @@ Detector::Detector(int width, int height, double fov, double minQuadArea, double
       storage(nullptr),
       codeImage(nullptr),
       poseSelection(POSE_BEST_FIT),
-      workspace(std::make_unique<detail::Workspace>()) {
+      workspace(std::make_unique<detail::Workspace>()),
+      cornerRefinement(false) {
   Quad::minQuadArea = minQuadArea;
   Quad::minQuadEdgeLength = minQuadEdgeLength;
   cameraMatrix = CameraMatrixHeader(cameraMatrixData);
@@ -107,7 +109,8 @@ Detector::Detector(const Detector& other)
       storage(nullptr),
       codeImage(nullptr),
       poseSelection(other.poseSelection),
-      workspace(std::make_unique<detail::Workspace>()) {
+      workspace(std::make_unique<detail::Workspace>()),
+      cornerRefinement(other.cornerRefinement) {
   std::copy(other.cameraMatrixData, other.cameraMatrixData + 9, cameraMatrixData);
   std::copy(other.distortionCoeffsData, other.distortionCoeffsData + 4, distortionCoeffsData);
   cameraMatrix = CameraMatrixHeader(cameraMatrixData);
@@ -130,6 +133,7 @@ Detector& Detector::operator=(const Detector& other) {
   std::copy(other.distortionCoeffsData, other.distortionCoeffsData + 4, distortionCoeffsData);
   imageSize = other.imageSize;
   poseSelection = other.poseSelection;
+  cornerRefinement = other.cornerRefinement;
   // The own storage stays: it is empty between detection calls and of the same default size.
   ReleaseImages();
   if (other.grayImage) CreateWorkingImages(other.grayImage->cols, other.grayImage->rows);
@@ -157,6 +161,9 @@ bool Detector::GetParallelBinarisation() const { return parallelBinarisation; }
 void Detector::SetPoseSelection(PoseSelection selection) { poseSelection = selection; }
 
 PoseSelection Detector::GetPoseSelection() const { return poseSelection; }
+void Detector::SetCornerRefinement(bool refine) { cornerRefinement = refine; }
+
+bool Detector::GetCornerRefinement() const { return cornerRefinement; }
 
 void Detector::CreateWorkingImages(int width, int height) {
   if (grayImage) cvReleaseMat(&grayImage);

@@ -16,6 +16,11 @@ bool Detector::TryMarkerFromQuad(const Quad* quad) {
   const int id = ReadCodeAndCheckValidity(grid, edges.top);
   if (id < 0) return false;
 
+  if (cornerRefinement) {
+    Quad refined = *quad;
+    refined.RefineCornersOnImage(grayImage);
+    for (int k = 0; k < 4; ++k) quadPoints[k] = refined.GetCorner(k)->point;
+  }
   CvPoint2D32f markerCorners[4];
   detail::MarkerCornersFromQuad(quadPoints, edges.top, markerCorners);
   markers.emplace_back(id, markerCorners, &cameraMatrix, &distortionCoeffs, poseSelection);

@@ -1,6 +1,6 @@
 #include "detector/nested_markers.h"
 
-#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace pemko::detail {
@@ -24,10 +24,21 @@ bool InsideOutline(const CvPoint2D32f& p, const CvPoint2D32f outline[4]) {
   return true;
 }
 
+double Area(const CvPoint2D32f c[4]) {
+  double twice = 0;
+  for (int k = 0; k < 4; ++k) {
+    const CvPoint2D32f& a = c[k];
+    const CvPoint2D32f& b = c[(k + 1) % 4];
+    twice += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+  }
+  return std::abs(twice) / 2;
+}
+
 bool NestedInAnother(const std::vector<Marker>& markers, std::size_t i) {
+  const double area = Area(markers[i].corners);
   for (std::size_t j = 0; j < markers.size(); ++j) {
-    if (j != i && markers[j].id == markers[i].id &&
-        CornersInsideOutline(markers[i].corners, markers[j].corners)) {
+    if (j != i && markers[j].id == markers[i].id && Area(markers[j].corners) > area &&
+        CentreInsideOutline(markers[i].corners, markers[j].corners)) {
       return true;
     }
   }
@@ -36,9 +47,13 @@ bool NestedInAnother(const std::vector<Marker>& markers, std::size_t i) {
 
 }  // namespace
 
-bool CornersInsideOutline(const CvPoint2D32f inner[4], const CvPoint2D32f outer[4]) {
-  return std::all_of(inner, inner + 4,
-                     [outer](const CvPoint2D32f& p) { return InsideOutline(p, outer); });
+bool CentreInsideOutline(const CvPoint2D32f inner[4], const CvPoint2D32f outer[4]) {
+  CvPoint2D32f centre = cvPoint2D32f(0, 0);
+  for (int k = 0; k < 4; ++k) {
+    centre.x += inner[k].x / 4;
+    centre.y += inner[k].y / 4;
+  }
+  return InsideOutline(centre, outer);
 }
 
 void DropNestedMarkers(std::vector<Marker>& markers) {

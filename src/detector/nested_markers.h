@@ -12,12 +12,13 @@
 
 namespace pemko::detail {
 
-// True when all four `inner` corners lie strictly inside the convex outline `outer` (its corners
-// in outline order, either turning sense).
-bool CornersInsideOutline(const CvPoint2D32f inner[4], const CvPoint2D32f outer[4]);
+// True when the centre of `inner` (the mean of its corners) lies strictly inside the convex
+// outline `outer` (its corners in outline order, either turning sense).
+bool CentreInsideOutline(const CvPoint2D32f inner[4], const CvPoint2D32f outer[4]);
 
-// Drops every marker whose corners all lie inside the outline of another marker of the list with
-// the same id; the outer one stays. The others keep their order.
+// Drops every marker whose centre lies inside the outline of a larger marker of the list with the
+// same id; the outer one stays. The inner copy's quad may poke out of the outer one where an
+// occluder or noise bent its outline, but not at its centre. The others keep their order.
 void DropNestedMarkers(std::vector<Marker>& markers);
 
 }  // namespace pemko::detail

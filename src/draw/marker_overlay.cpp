@@ -1,3 +1,5 @@
+#include "draw/marker_overlay.h"
+
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <sstream>
@@ -52,13 +54,15 @@ void DrawText(void* image, const std::string& text, const CvPoint2D32f& origin, 
 
 }  // namespace
 
-void Marker::DrawMarker(void* image, const CvMat* cameraMatrix,
-                        const CvMat* distortionCoeffs) const {
-  CvPoint2D32f projected[12];
-  ProjectModelPoints(&overlayObjectPoints, rotationVector, translationVector, cameraMatrix,
-                     distortionCoeffs, projected);
+namespace detail {
 
-  const CvScalar cubeColour = StateColour(state);
+void DrawMarkerOverlay(void* image, const MarkerOverlay& marker, const CvMat* cameraMatrix,
+                       const CvMat* distortionCoeffs) {
+  CvPoint2D32f projected[12];
+  ProjectModelPoints(&overlayObjectPoints, marker.rotationVector, marker.translationVector,
+                     cameraMatrix, distortionCoeffs, projected);
+
+  const CvScalar cubeColour = StateColour(marker.state);
   for (const auto& edge : kCubeEdges) {
     DrawSegment(image, projected[edge[0]], projected[edge[1]], cubeColour);
   }
@@ -67,14 +71,23 @@ void Marker::DrawMarker(void* image, const CvMat* cameraMatrix,
   }
 
   std::ostringstream idText;
-  idText << id;
-  DrawText(image, idText.str(), corners[0], 1.0, 1);
-  if (state != kMarkerDecoded) {
+  idText << marker.id;
+  DrawText(image, idText.str(), marker.corners[0], 1.0, 1);
+  if (marker.state != kMarkerDecoded) {
     // The distance is shown as stored, a fraction of the quad's outline, not in per cent.
     std::ostringstream distanceText;
-    distanceText << relativeDist << "%";
+    distanceText << marker.relativeDist << "%";
     DrawText(image, distanceText.str(), projected[0], 0.5, 2);
   }
+}
+
+}  // namespace detail
+
+void Marker::DrawMarker(void* image, const CvMat* cameraMatrix,
+                        const CvMat* distortionCoeffs) const {
+  detail::DrawMarkerOverlay(
+      image, {id, state, relativeDist, corners, rotationVector, translationVector}, cameraMatrix,
+      distortionCoeffs);
 }
 
 }  // namespace pemko

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "marker/model_points.h"
+#include "marker/pose_refinement.h"
 #include "pemko.h"
 
 namespace pemko {
@@ -118,10 +119,7 @@ PlanarPose IterativePose(const CvPoint2D32f corners[4], const CvMat* cameraMatri
 
 void PolishPose(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
                 const CvMat* distortionCoeffs, PlanarPose& pose) {
-  cv::Mat rotation(pose.rotation, false);
-  cv::Mat translation(pose.translation, false);
-  cv::solvePnPRefineLM(ModelCorners(), ImageCorners(corners), cv::cvarrToMat(cameraMatrix),
-                       cv::cvarrToMat(distortionCoeffs), rotation, translation);
+  RefineSquarePose(corners, cameraMatrix, distortionCoeffs, pose.rotation, pose.translation);
   pose.rms = ReprojectionRms(corners, cameraMatrix, distortionCoeffs, pose.rotation,
                              pose.translation);
 }

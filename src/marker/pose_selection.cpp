@@ -1,7 +1,7 @@
 #include "marker/pose_selection.h"
 
 #include <cmath>
-#include <utility>
+#include <cstddef>
 #include <vector>
 
 #include "marker/pose.h"
@@ -10,46 +10,65 @@ namespace pemko {
 
 namespace {
 
+// Distinct minima of the reprojection error lie degrees apart; two polishes that end closer
+// than this have reached the same one.
+constexpr double kSameMinimumRadians = 1e-3;
+
 // A fit that is not a number (degenerate corners) loses to any other.
-bool ClearlyBetter(const PlanarPose& a, const PlanarPose& b) {
-  return std::isnan(b.rms) ? !std::isnan(a.rms) : a.rms + kEqualFitMargin < b.rms;
+bool BetterBy(const PlanarPose& a, const PlanarPose& b, double margin) {
+  return std::isnan(b.rms) ? !std::isnan(a.rms) : a.rms + margin < b.rms;
 }
 
 bool PreferFirst(const PlanarPose& a, const PlanarPose& b, const CvMat* cameraMatrix,
                  const CvMat* distortionCoeffs) {
-  if (ClearlyBetter(a, b)) return true;
-  if (ClearlyBetter(b, a)) return false;
+  if (BetterBy(a, b, kEqualFitMargin)) return true;
+  if (BetterBy(b, a, kEqualFitMargin)) return false;
   const bool aUpright = IsUpright(a.rotation, a.translation, cameraMatrix, distortionCoeffs);
   const bool bUpright = IsUpright(b.rotation, b.translation, cameraMatrix, distortionCoeffs);
   if (aUpright != bUpright) return aUpright;
   return !(b.rms < a.rms);
 }
 
+// Of the solver's poses, the one on the other side of the ambiguity from `pose`.
+std::size_t FartherFrom(const std::vector<PlanarPose>& poses, const PlanarPose& pose) {
+  return RotationAngleBetween(poses[0].rotation, pose.rotation) >
+                 RotationAngleBetween(poses[1].rotation, pose.rotation)
+             ? 0
+             : 1;
+}
+
+// The polished other side, unless its polish ran into the kept pose: then the view has one
+// minimum only, and the solver's own other pose is reported, with its larger error.
+PlanarPose OtherSide(const PlanarPose& kept, const PlanarPose& polished, const PlanarPose& raw) {
+  return RotationAngleBetween(kept.rotation, polished.rotation) < kSameMinimumRadians ? raw
+                                                                                     : polished;
+}
+
 }  // namespace
 
 PoseChoice BestFitPose(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
                        const CvMat* distortionCoeffs) {
-  std::vector<PlanarPose> poses = PlanarSolutions(corners, cameraMatrix, distortionCoeffs);
-  for (PlanarPose& pose : poses) PolishPose(corners, cameraMatrix, distortionCoeffs, pose);
-  if (poses.empty()) return {IterativePose(corners, cameraMatrix, distortionCoeffs), std::nullopt};
-  if (poses.size() == 1) return {poses[0], std::nullopt};
-  if (!PreferFirst(poses[0], poses[1], cameraMatrix, distortionCoeffs)) {
-    std::swap(poses[0], poses[1]);
-  }
-  return {poses[0], poses[1]};
+  const std::vector<PlanarPose> raw = PlanarSolutions(corners, cameraMatrix, distortionCoeffs);
+  if (raw.empty()) return {IterativePose(corners, cameraMatrix, distortionCoeffs), std::nullopt};
+  std::vector<PlanarPose> polished = raw;
+  for (PlanarPose& pose : polished) PolishPose(corners, cameraMatrix, distortionCoeffs, pose);
+  if (polished.size() == 1) return {polished[0], std::nullopt};
+
+  const std::size_t kept =
+      PreferFirst(polished[0], polished[1], cameraMatrix, distortionCoeffs) ? 0 : 1;
+  const std::size_t other = 1 - kept;
+  return {polished[kept], OtherSide(polished[kept], polished[other], raw[other])};
 }
 
 PoseChoice SteeredOrOtherPose(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
                               const CvMat* distortionCoeffs, const PlanarPose& steered) {
-  std::vector<PlanarPose> poses = PlanarSolutions(corners, cameraMatrix, distortionCoeffs);
-  if (poses.size() < 2) return {steered, std::nullopt};
-  // The planar pose farther from the steered one lies on the other side of the ambiguity.
-  const bool firstIsOther = RotationAngleBetween(poses[0].rotation, steered.rotation) >
-                            RotationAngleBetween(poses[1].rotation, steered.rotation);
-  PlanarPose other = firstIsOther ? poses[0] : poses[1];
+  const std::vector<PlanarPose> raw = PlanarSolutions(corners, cameraMatrix, distortionCoeffs);
+  if (raw.size() < 2) return {steered, std::nullopt};
+  const PlanarPose& rawOther = raw[FartherFrom(raw, steered)];
+  PlanarPose other = rawOther;
   PolishPose(corners, cameraMatrix, distortionCoeffs, other);
-  if (ClearlyBetter(other, steered)) return {other, steered};
-  return {steered, other};
+  if (BetterBy(other, steered, kClearlyBetterMargin)) return {other, steered};
+  return {steered, OtherSide(steered, other, rawOther)};
 }
 
 }  // namespace pemko

@@ -12,9 +12,20 @@
 
 namespace pemko {
 
-// Two fits closer than this (RMS, pixels) are taken as equally good: the corners of a small or
-// far marker facing the camera cannot tell the two poses apart by more.
-constexpr double kEqualFitMargin = 0.1;
+// Two fits of a new marker closer than this (RMS, pixels) are taken as equally good, and the
+// upright pose wins. Measured on 1280 x 720 rendered frames with photographs behind (clean, and
+// blurred and noisy; both paths; tilts of 0 to 45 degrees in every direction): the fits of
+// markers under about 60 pixels often differ by less than the corners' own error, either way
+// round. At 0.02 px, markers of 60 px and more are as with no tie-break (0.27 % more than 10
+// degrees off; 0.33 % at 0.05 px, 0.55 % at 0.2 px); over all sizes, mirrored poses of upright
+// markers fall from 4.8 % to 4.0 % and those of markers leaning forward rise from 6.0 % to 7.3 %.
+constexpr double kEqualFitMargin = 0.02;
+
+// A tracked marker leaves the side its previous pose steered it to only when the other side
+// fits the new corners better by more than this (RMS, pixels). On the same frames the wrong
+// side fitted better by more than 0.2 px for 0.16 % of the markers under 60 px and never for
+// larger ones, while a marker tilted by 20 degrees or more shows a gap of pixels.
+constexpr double kClearlyBetterMargin = 0.2;
 
 struct PoseChoice {
   PlanarPose pose;

@@ -1,4 +1,5 @@
 #include "marker/marker_state.h"
+#include "marker/planar_poses.h"
 #include "marker/pose.h"
 #include "marker/pose_selection.h"
 #include "marker/stored_pose.h"
@@ -52,14 +53,15 @@ bool Marker::TryUpdateState(const Quad& quad, double keepThreshold, double updat
   for (int j = 0; j < 4; ++j) corners[j] = quad.GetCorner((rotation + j) % 4)->point;
   // The previous pose steers the solve, so a marker that moved a little keeps its side of the
   // face-on ambiguity without the upright test and retries of construction.
-  CvMat imagePoints = cvMat(4, 1, CV_32FC2, corners);
-  SolveMarkerPose(&imagePoints, cameraMatrix, distortionCoeffs, rotationVector, translationVector,
-                  true);
   if (selection == POSE_UPRIGHT_JITTER) {
+    CvMat imagePoints = cvMat(4, 1, CV_32FC2, corners);
+    SolveMarkerPose(&imagePoints, cameraMatrix, distortionCoeffs, rotationVector,
+                    translationVector, true);
     StoreSolvedInPlace(*this, cameraMatrix, distortionCoeffs);
   } else {
+    PlanarPose steered = StoredPose(*this, cameraMatrix, distortionCoeffs);
+    PolishPose(corners, cameraMatrix, distortionCoeffs, steered);
     // A marker that turned through face-on comes to fit the other side clearly better.
-    const PlanarPose steered = StoredPose(*this, cameraMatrix, distortionCoeffs);
     StoreChoice(SteeredOrOtherPose(corners, cameraMatrix, distortionCoeffs, steered), *this);
   }
   relativeDist = distance;

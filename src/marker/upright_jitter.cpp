@@ -13,14 +13,6 @@ namespace {
 
 constexpr int kMaxJitteredRetries = 49;
 
-void JitterCorners(CvPoint2D32f* points) {
-  for (int k = 0; k < 4; ++k) {
-    // Two separate statements: the first draw goes to y, the second to x.
-    points[k].y = points[k].y + cornerJitter(jitterEngine);
-    points[k].x = points[k].x + cornerJitter(jitterEngine);
-  }
-}
-
 // Solves from jittered copies of the corners, at most 49 times, until a pose is upright; true if
 // one was. The pose of the last solve is left in the two vectors either way.
 bool SolveUprightFromJitteredCorners(const CvPoint2D32f* corners, const CvMat* cameraMatrix,

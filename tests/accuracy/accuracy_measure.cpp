@@ -139,6 +139,7 @@ Figures Summarise(const std::vector<FrameOutcome>& frames, const MarkerFilter& f
       if (marker.rotationDegrees > kWrongPoseDegrees) wrong.push_back(marker.rotationDegrees);
       translations.push_back(marker.translationPercent);
       drawn.push_back(marker.drawnSquareError);
+      if (marker.drawnSquareError <= kDrawnSquarePixels) ++figures.drawnCovering;
     }
   }
   if (figures.found > 0) {

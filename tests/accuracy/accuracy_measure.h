@@ -18,6 +18,9 @@ namespace pemko::test {
 
 // Rotation errors above this many degrees are wrong poses (mirrored, mostly), not noise.
 constexpr double kWrongPoseDegrees = 10;
+// A square drawn through the OpenGL matrices within this many pixels of every detected corner
+// covers its marker.
+constexpr double kDrawnSquarePixels = 1.5;
 
 struct MarkerOutcome {
   TiltKind kind;
@@ -63,6 +66,7 @@ struct Figures {
   double translationMedian = 0;  // per cent of the distance
   double drawnWorst = 0;         // pixels, over the found markers
   double drawnMedian = 0;        // pixels
+  int drawnCovering = 0;         // found markers whose drawn square covers them
 
   double FoundShare() const { return markers > 0 ? static_cast<double>(found) / markers : 0; }
   double WrongShare() const { return found > 0 ? static_cast<double>(wrongPoses) / found : 0; }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,26 +39,59 @@ constexpr double kMinFound = 0.97;
 constexpr double kMinFoundInBucket = 0.95;
 constexpr double kMaxStrayFraction = 0.01;
 constexpr double kMaxCornerRms = 0.85;
-// Poses of a bounded configuration.
-constexpr double kMaxWrongShare = 0.005;  // in every tilt bucket
-constexpr double kMaxRotationMedian = 0.25;  // degrees, over all markers
+// Poses, for the configurations and conditions that bound them.
+struct PoseBounds {
+  double wrongShare;      // more than 10 degrees off, in every tilt bucket
+  double rotationMedian;  // degrees, over all markers
+};
+// Over every condition of the accuracy test: the square drawn through the OpenGL matrices with
+// the pixel-centred projection within kDrawnSquarePixels of every marker's corners, the
+// position median within 1.5 % of the distance.
 constexpr double kMaxTranslationMedian = 1.5;  // per cent of the distance
-constexpr double kMaxDrawnSquareError = 1.5;  // pixels, for every marker
+
+// The goal: best-fit poses at most 0.5 % wrong at every tilt, 0.25 degrees off at the median.
+constexpr PoseBounds kGoal{0.005, 0.25};
+// The approximation path meets it on clean and noisy frames; blurred by 1.5 px its median is
+// 0.26 degrees (of 1564 markers, one facing marker wrong).
+constexpr PoseBounds kApproxBlurred{0.005, 0.3};
+// The segment path's corners are worse (0.69 against 0.63 px RMS): median 0.27 degrees clean,
+// 0.41 blurred, and 1 to 4 of 263 facing markers (0.4-1.5 %, over photographs or clutter)
+// mirrored, about 20 degrees off.
+constexpr PoseBounds kSegments{0.03, 0.3};
+constexpr PoseBounds kSegmentsBlurred{0.03, 0.45};
+
+// Shares of wrong poses are bounded over buckets of at least this many markers found: below it
+// a single marker is half a per cent, and the sanitized build's buckets (65 markers) leave them
+// to the full run.
+constexpr int kMinMarkersForShare = 200;
 
 constexpr double kZNear = 1;
 constexpr double kZFar = 10000;
 
-// One column of the tables: a detector set up one way.
+// One column of the tables: a detector set up one way, and the pose bounds it keeps within, by
+// condition (none: its pose figures are printed, not bounded).
 struct Configuration {
   std::string name;
   bool useSegments = false;
   std::function<void(Detector&)> setUp;
-  bool posesBounded = false;  // its pose figures must keep within the bounds above
+  std::map<std::string, PoseBounds> poseBounds;
 };
 
+std::function<void(Detector&)> Selecting(PoseSelection selection) {
+  return [selection](Detector& detector) { detector.SetPoseSelection(selection); };
+}
+
 std::vector<Configuration> Configurations() {
-  const auto plain = [](Detector&) {};
-  return {{"approx", false, plain, false}, {"segments", true, plain, false}};
+  return {{"approx, best fit",
+           false,
+           Selecting(POSE_BEST_FIT),
+           {{"Clean", kGoal}, {"Blurred", kApproxBlurred}, {"Noisy", kGoal}}},
+          {"approx, upright jitter", false, Selecting(POSE_UPRIGHT_JITTER), {}},
+          {"segments, best fit",
+           true,
+           Selecting(POSE_BEST_FIT),
+           {{"Clean", kSegments}, {"Blurred", kSegmentsBlurred}, {"Noisy", kSegments}}},
+          {"segments, upright jitter", true, Selecting(POSE_UPRIGHT_JITTER), {}}};
 }
 
 struct Condition {
@@ -86,7 +120,8 @@ struct Row {
   MarkerFilter filter;
 };
 
-// A row per tilt kind, and one for each bucket that leans several ways, and one for all.
+// A row per tilt kind, one for each bucket that leans several ways, one for each way over all
+// its tilts, and one for all.
 std::vector<Row> Rows() {
   std::vector<Row> rows;
   for (int bucket = 0; bucket < kTiltBucketCount; ++bucket) {
@@ -104,6 +139,10 @@ std::vector<Row> Rows() {
       std::snprintf(name, sizeof(name), "%2.0f° all", kTiltBuckets[bucket]);
       rows.push_back({name, [bucket](const MarkerOutcome& m) { return m.kind.bucket == bucket; }});
     }
+  }
+  for (TiltDirection d : {TiltDirection::Back, TiltDirection::Forward, TiltDirection::Sideways}) {
+    rows.push_back({"5-45° " + DirectionName(d),
+                    [d](const MarkerOutcome& m) { return m.kind.direction == d; }});
   }
   rows.push_back({"all", [](const MarkerOutcome&) { return true; }});
   return rows;
@@ -170,6 +209,10 @@ void PrintSummaryTable(const std::vector<Configuration>& configurations,
        [](const Figures& f, const Outcomes&) {
          return Format("%.2f px, %.2f px", f.drawnMedian, f.drawnWorst);
        }},
+      {"drawn square within 1.5 px",
+       [](const Figures& f, const Outcomes&) {
+         return Format("%.1f %%", f.found > 0 ? 100.0 * f.drawnCovering / f.found : 0.0);
+       }},
   };
   PrintHeading(configurations, "all markers");
   for (const auto& [name, cell] : rows) {
@@ -194,17 +237,19 @@ void ExpectDetectionWithinBounds(const Outcomes& outcomes) {
   }
 }
 
-void ExpectPosesWithinBounds(const Outcomes& outcomes) {
+void ExpectPosesWithinBounds(const Outcomes& outcomes, const PoseBounds& bounds) {
   const Figures all = Summarise(outcomes, [](const MarkerOutcome&) { return true; });
-  EXPECT_LE(all.rotationMedian, kMaxRotationMedian);
+  EXPECT_LE(all.rotationMedian, bounds.rotationMedian);
   EXPECT_LE(all.translationMedian, kMaxTranslationMedian);
-  EXPECT_LE(all.drawnWorst, kMaxDrawnSquareError);
+  EXPECT_LE(all.drawnWorst, kDrawnSquarePixels);
   for (int bucket = 0; bucket < kTiltBucketCount; ++bucket) {
     SCOPED_TRACE(Format("tilt %.0f°", kTiltBuckets[bucket]));
     const Figures f = Summarise(outcomes, [bucket](const MarkerOutcome& m) {
       return InBucket(m, bucket);
     });
-    EXPECT_LE(f.wrongPoses, std::floor(kMaxWrongShare * f.found));
+    if (f.found >= kMinMarkersForShare) {
+      EXPECT_LE(f.wrongPoses, std::floor(bounds.wrongShare * f.found));
+    }
   }
 }
 
@@ -239,7 +284,7 @@ TEST_P(AccuracyTest, FiguresWithinTheirBounds) {
       IplImage header = cvIplImage(image);
       detectors[c].DetectMarkers(&header, configurations[c].useSegments, false);
       double projection[16];
-      detectors[c].GetOpenGlProjectionMtx(projection, kZNear, kZFar);
+      detectors[c].GetPixelCentredProjection(projection, kZNear, kZFar);
       outcomes[c].push_back(Compare(frame.truth, frames[i].kinds, *detectors[c].GetAllMarkers(),
                                     projection, camera.Size()));
     }
@@ -258,7 +303,9 @@ TEST_P(AccuracyTest, FiguresWithinTheirBounds) {
   for (size_t c = 0; c < configurations.size(); ++c) {
     SCOPED_TRACE(configurations[c].name);
     ExpectDetectionWithinBounds(outcomes[c]);
-    if (configurations[c].posesBounded) ExpectPosesWithinBounds(outcomes[c]);
+    const auto bounds = configurations[c].poseBounds.find(condition.name);
+    if (bounds != configurations[c].poseBounds.end())
+      ExpectPosesWithinBounds(outcomes[c], bounds->second);
   }
 }
 

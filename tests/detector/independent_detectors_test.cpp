@@ -3,6 +3,7 @@
 // the caller's thread unless the detector is asked to use OpenCV's thread pool.
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
 
 #include <string>
 #include <thread>
@@ -66,10 +67,22 @@ const Mode kModes[] = {{"Approximation", false, false},
                        {"TrackApproximation", false, true},
                        {"TrackSegments", true, true}};
 
-// Markers lying back in every direction but towards the camera, 0 to 6 a frame, over clutter.
-// Their first pose solve is already upright, so no marker draws from the process-wide jitter
-// source, whose draws would be shared out between the threads in no fixed order.
-std::vector<cv::Mat> LyingBackFrames(const render::Camera& camera, int count, std::uint32_t seed) {
+// The renderer's OpenCV calls on the calling thread alone, so that OpenCV's pool, whose own
+// synchronisation the thread sanitizer cannot see, never starts in this process.
+class SerialOpenCv {
+ public:
+  SerialOpenCv() : threads_(cv::getNumThreads()) { cv::setNumThreads(0); }
+  ~SerialOpenCv() { cv::setNumThreads(threads_); }
+  SerialOpenCv(const SerialOpenCv&) = delete;
+  SerialOpenCv& operator=(const SerialOpenCv&) = delete;
+
+ private:
+  int threads_;
+};
+
+// Markers tilted in every direction, 0 to 6 a frame, over clutter.
+std::vector<cv::Mat> TiltedFrames(const render::Camera& camera, int count, std::uint32_t seed) {
+  const SerialOpenCv serial;
   cv::RNG rng(seed);
   std::vector<cv::Mat> frames;
   for (int f = 0; f < count; ++f) {
@@ -80,8 +93,8 @@ std::vector<cv::Mat> LyingBackFrames(const render::Camera& camera, int count, st
       layout.centre = {camera.width * (0.12 + 0.25 * (m % 4)) + rng.uniform(-20.0, 20.0),
                        camera.height * (0.2 + 0.35 * (m / 4)) + rng.uniform(-20.0, 20.0)};
       layout.side = rng.uniform(0.1, 0.18) * camera.height;
-      layout.tiltBack = rng.uniform(25.0, 50.0);
-      layout.tiltSide = rng.uniform(-30.0, 30.0);
+      layout.tiltBack = rng.uniform(-50.0, 50.0);
+      layout.tiltSide = rng.uniform(-50.0, 50.0);
       layout.roll = rng.uniform(0.0, 360.0);
       scene.markers.push_back(Placed((f + m) % 8, camera, layout));
     }
@@ -110,11 +123,14 @@ using Results = std::vector<std::vector<MarkerValues>>;
 // at the same time.
 std::pair<Results, Results> DetectAtOnce(const render::Camera& camera,
                                          const std::vector<cv::Mat>& first,
-                                         const std::vector<cv::Mat>& second, const Mode& mode) {
+                                         const std::vector<cv::Mat>& second, const Mode& mode,
+                                         PoseSelection selection) {
   Detector a;
   Detector b;
   Configure(a, camera);
   Configure(b, camera);
+  a.SetPoseSelection(selection);
+  b.SetPoseSelection(selection);
   std::pair<Results, Results> results;
   std::thread other([&] { results.second = DetectAll(b, second, mode); });
   results.first = DetectAll(a, first, mode);
@@ -126,8 +142,8 @@ class IndependentDetectorsTest : public ::testing::TestWithParam<Mode> {};
 
 TEST_P(IndependentDetectorsTest, TwoThreadsAtOnceGiveTheSequentialResults) {
   const render::Camera camera{640, 480, 0.86};
-  const std::vector<cv::Mat> first = LyingBackFrames(camera, 14, 11);
-  const std::vector<cv::Mat> second = LyingBackFrames(camera, 14, 23);
+  const std::vector<cv::Mat> first = TiltedFrames(camera, 14, 11);
+  const std::vector<cv::Mat> second = TiltedFrames(camera, 14, 23);
 
   Detector a;
   Detector b;
@@ -140,7 +156,8 @@ TEST_P(IndependentDetectorsTest, TwoThreadsAtOnceGiveTheSequentialResults) {
   ASSERT_GT(found, 20u);
 
   // Fresh detectors, so that tracking starts from nothing as it did above.
-  const auto [firstTogether, secondTogether] = DetectAtOnce(camera, first, second, GetParam());
+  const auto [firstTogether, secondTogether] =
+      DetectAtOnce(camera, first, second, GetParam(), POSE_BEST_FIT);
 
   ASSERT_EQ(firstTogether.size(), firstAlone.size());
   ASSERT_EQ(secondTogether.size(), secondAlone.size());
@@ -150,9 +167,10 @@ TEST_P(IndependentDetectorsTest, TwoThreadsAtOnceGiveTheSequentialResults) {
   }
 }
 
-// Markers facing the camera send most constructions into jittered retries, which draw from the
-// one process-wide source: on two threads at once they must not race (the thread sanitizer
-// build checks), and every marker is still found.
+// Markers facing the camera send most constructions under the upright rule into jittered
+// retries, which draw from the one process-wide source: on two threads at once they must not
+// race (the thread sanitizer build checks), and every marker is still found. Which thread gets
+// which draws is a matter of timing, so the poses are not compared.
 TEST_P(IndependentDetectorsTest, RetriesOnTwoThreadsAtOnceFindEveryMarker) {
   const render::Camera camera{640, 480, 0.86};
   render::Scene scene;
@@ -163,10 +181,14 @@ TEST_P(IndependentDetectorsTest, RetriesOnTwoThreadsAtOnceFindEveryMarker) {
     layout.roll = 37.0 * m;
     scene.markers.push_back(Placed(m, camera, layout));
   }
-  const cv::Mat frame = RenderScene(camera, scene).image;
+  cv::Mat frame;
+  {
+    const SerialOpenCv serial;
+    frame = RenderScene(camera, scene).image;
+  }
   const std::vector<cv::Mat> frames(6, frame);
 
-  const auto [fromA, fromB] = DetectAtOnce(camera, frames, frames, GetParam());
+  const auto [fromA, fromB] = DetectAtOnce(camera, frames, frames, GetParam(), POSE_UPRIGHT_JITTER);
   for (const Results* results : {&fromA, &fromB}) {
     for (const auto& found : *results) EXPECT_EQ(found.size(), scene.markers.size());
   }
@@ -179,7 +201,7 @@ class ParallelBinarisationTest : public ::testing::TestWithParam<Mode> {};
 
 TEST_P(ParallelBinarisationTest, GivesTheSameResultsAsTheCallersThread) {
   const render::Camera camera{1280, 720, 0.86};
-  const std::vector<cv::Mat> frames = LyingBackFrames(camera, 8, 41);
+  const std::vector<cv::Mat> frames = TiltedFrames(camera, 8, 41);
   Detector plain;
   Detector banded;
   Configure(plain, camera);

@@ -21,10 +21,10 @@ struct InsideCase {
   bool inside;
 };
 
-class CornersInsideOutlineTest : public ::testing::TestWithParam<InsideCase> {};
+class CentreInsideOutlineTest : public ::testing::TestWithParam<InsideCase> {};
 
-TEST_P(CornersInsideOutlineTest, AllFourCornersStrictlyInside) {
-  EXPECT_EQ(CornersInsideOutline(GetParam().inner.data(), GetParam().outer.data()),
+TEST_P(CentreInsideOutlineTest, CentreStrictlyInside) {
+  EXPECT_EQ(CentreInsideOutline(GetParam().inner.data(), GetParam().outer.data()),
             GetParam().inside);
 }
 
@@ -37,17 +37,21 @@ const InsideCase kInsideCases[] = {
      {{150, 112}, {290, 160}, {240, 290}, {108, 240}},
      {{140, 100}, {300, 150}, {250, 300}, {100, 250}},
      true},
-    {"OuterInsideInner", Square(100, 100, 200), Square(115, 115, 170), false},
-    {"SameOutline", Square(100, 100, 200), Square(100, 100, 200), false},
+    // The size decides which of two is the outer one, not this test.
+    {"OuterAroundInner", Square(100, 100, 200), Square(115, 115, 170), true},
+    {"SameOutline", Square(100, 100, 200), Square(100, 100, 200), true},
     {"OneCornerOnTheEdge", {{300, 120}, {280, 280}, {120, 280}, {120, 120}},
-     Square(100, 100, 200), false},
+     Square(100, 100, 200), true},
     {"OneCornerOutside", {{310, 120}, {280, 280}, {120, 280}, {120, 120}},
-     Square(100, 100, 200), false},
+     Square(100, 100, 200), true},
+    {"PokingOutOnTwoSides", {{320, 90}, {290, 290}, {110, 290}, {110, 110}},
+     Square(100, 100, 200), true},
+    {"CentreOnTheOutline", Square(200, 150, 200), Square(100, 100, 200), false},
     {"Overlapping", Square(200, 200, 200), Square(100, 100, 200), false},
     {"Apart", Square(400, 100, 100), Square(100, 100, 200), false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, CornersInsideOutlineTest, ::testing::ValuesIn(kInsideCases),
+INSTANTIATE_TEST_SUITE_P(Cases, CentreInsideOutlineTest, ::testing::ValuesIn(kInsideCases),
                          [](const auto& info) { return info.param.name; });
 
 // Markers built with a simple camera; only their ids and corners matter here.
@@ -109,6 +113,25 @@ TEST_F(DropNestedMarkersTest, OtherMarkersStayInTheirOrder) {
   DropNestedMarkers(markers);
   EXPECT_EQ(Ids(markers), (std::vector<int>{1, 2, 4, 4, 1}));
   EXPECT_EQ(markers[3].corners[3].x, 900);
+}
+
+// Where an occluder bent the outer outline, the inner copy's quad pokes out of it.
+TEST_F(DropNestedMarkersTest, InnerCopyPokingOutOfTheOuterIsDropped) {
+  std::vector<Marker> markers;
+  markers.push_back(Make(3, {{{320, 112}, {285, 285}, {115, 285}, {115, 115}}}));
+  markers.push_back(Make(3, Square(100, 100, 200)));
+  DropNestedMarkers(markers);
+  ASSERT_EQ(markers.size(), 1u);
+  EXPECT_EQ(markers[0].corners[0].x, 300);
+}
+
+// Markers of one id that overlap without either centre inside the other are two markers.
+TEST_F(DropNestedMarkersTest, OverlappingMarkersOfOneIdStay) {
+  std::vector<Marker> markers;
+  markers.push_back(Make(3, Square(100, 100, 200)));
+  markers.push_back(Make(3, Square(260, 120, 150)));
+  DropNestedMarkers(markers);
+  EXPECT_EQ(markers.size(), 2u);
 }
 
 TEST_F(DropNestedMarkersTest, EmptyListStaysEmpty) {

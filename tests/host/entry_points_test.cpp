@@ -36,35 +36,6 @@ HostFrameBuffer NoiseFrame(int width, int height) {
   return HostFrameBuffer::FromImage(image);
 }
 
-// The threads of this process, one folder each under /proc/self/task.
-std::size_t ThreadCount() {
-  const std::filesystem::directory_iterator tasks("/proc/self/task");
-  return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
-}
-
-// The library runs on the host's thread: loading it, init and frames with markers to find leave
-// the process with the threads it had.
-TEST(EntryPointsThreadsTest, InitAndProcessStartNoThread) {
-  const render::Camera camera{1280, 720, 0.86};
-  render::Scene scene;
-  render::PoseLayout layout;
-  layout.centre = {640, 300};
-  layout.side = 200;
-  layout.tiltBack = 25;
-  scene.markers.push_back({3, render::MakePose(camera, layout), {}});
-  const HostFrameBuffer frame = HostFrameBuffer::FromImage(
-      render::RenderFrame(camera, render::MakeBackground(camera.Size(), {}), scene).image);
-
-  const std::size_t before = ThreadCount();
-  FreshPlugin plugin;
-  ASSERT_TRUE(plugin.Load());
-  plugin.Init(camera.width, camera.height);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(host::ReadMarkerRecords(plugin.Process(frame)).size(), 1u);
-  }
-  EXPECT_EQ(ThreadCount(), before);
-}
-
 TEST_F(EntryPointsTest, ProcessBeforeAnyInitWritesZeros) {
   const auto frame = NoiseFrame(64, 48);
   EXPECT_TRUE(IsAllZero(plugin.Process(frame)));
@@ -150,6 +121,52 @@ render::Frame OneMarker(const render::Camera& camera, int id, double shift = 0) 
   scene.markers.push_back(Placed(camera, id, {0.5 * camera.width + shift, 0.35 * camera.height},
                                  0.3 * camera.height, 20 + 40 * id));
   return Render(camera, scene);
+}
+
+// The threads of this process, one folder each under /proc/self/task.
+std::size_t ThreadCount() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// The library runs on the host's thread: loading it, init and frames with markers to find leave
+// the process with the threads it had.
+TEST(EntryPointsThreadsTest, InitAndProcessStartNoThread) {
+  const render::Camera camera{1280, 720, 0.86};
+  const HostFrameBuffer frame = HostFrameBuffer::FromImage(OneMarker(camera, 3).image);
+
+  const std::size_t before = ThreadCount();
+  FreshPlugin plugin;
+  ASSERT_TRUE(plugin.Load());
+  plugin.Init(camera.width, camera.height);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(host::ReadMarkerRecords(plugin.Process(frame)).size(), 1u);
+  }
+  EXPECT_EQ(ThreadCount(), before);
+}
+
+// dlclose unloads the library: nothing of it stays mapped, and each new load starts from a fresh
+// global detector, which writes zeros until init although the unloaded one had been configured
+// and had found the marker.
+TEST(PluginLifecycleTest, UnloadRemovesTheLibraryAndAReloadStartsFresh) {
+  const render::Camera camera{640, 480, 0.86};
+  const HostFrameBuffer frame = HostFrameBuffer::FromImage(OneMarker(camera, 5).image);
+
+  ASSERT_FALSE(IsPluginLoaded());
+  for (int load = 0; load < 3; ++load) {
+    SCOPED_TRACE("load " + std::to_string(load));
+    {
+      FreshPlugin plugin;
+      ASSERT_TRUE(plugin.Load());
+      EXPECT_TRUE(IsPluginLoaded());
+      EXPECT_TRUE(IsAllZero(plugin.Process(frame)));
+      plugin.Init(camera.width, camera.height);
+      const auto markers = host::ReadMarkerRecords(plugin.Process(frame));
+      ASSERT_EQ(markers.size(), 1u);
+      EXPECT_EQ(markers[0].id, 5);
+    }
+    EXPECT_FALSE(IsPluginLoaded());
+  }
 }
 
 // The record against the rendered pose: rotation to a few hundredths, translation to 2 % of the
@@ -241,10 +258,9 @@ TEST_F(EntryPointsTest, UpperBytesOfTheHostValuesAreIgnored) {
   const render::Frame frame = OneMarker(camera, 6);
   plugin.Init(camera.width, camera.height);
   const auto plain = plugin.Process(HostFrameBuffer::FromImage(frame.image));
-  FreshPlugin other;
-  ASSERT_TRUE(other.Load());
-  other.Init(camera.width, camera.height);
-  const auto noisy = other.Process(HostFrameBuffer::FromImage(frame.image, 0x5A5A5A00u));
+  ASSERT_TRUE(plugin.Reload());
+  plugin.Init(camera.width, camera.height);
+  const auto noisy = plugin.Process(HostFrameBuffer::FromImage(frame.image, 0x5A5A5A00u));
   EXPECT_FALSE(IsAllZero(plain));
   EXPECT_EQ(noisy, plain);
 }
@@ -282,17 +298,15 @@ TEST_F(EntryPointsTest, SecondInitWithTheSameSizeChangesNothing) {
   ASSERT_FALSE(IsAllZero(plugin.Process(first)));
   const auto tracked = plugin.Process(moved);
 
-  FreshPlugin decodedAfresh;
-  ASSERT_TRUE(decodedAfresh.Load());
-  decodedAfresh.Init(camera.width, camera.height);
-  ASSERT_NE(decodedAfresh.Process(moved), tracked) << "the test cannot tell tracking from decoding";
+  ASSERT_TRUE(plugin.Reload());
+  plugin.Init(camera.width, camera.height);
+  ASSERT_NE(plugin.Process(moved), tracked) << "the test cannot tell tracking from decoding";
 
-  FreshPlugin initTwice;
-  ASSERT_TRUE(initTwice.Load());
-  initTwice.Init(camera.width, camera.height);
-  initTwice.Process(first);
-  initTwice.Init(camera.width, camera.height);
-  EXPECT_EQ(initTwice.Process(moved), tracked);
+  ASSERT_TRUE(plugin.Reload());
+  plugin.Init(camera.width, camera.height);
+  plugin.Process(first);
+  plugin.Init(camera.width, camera.height);
+  EXPECT_EQ(plugin.Process(moved), tracked);
 }
 
 TEST_F(EntryPointsTest, InitWithAnotherSizeReconfiguresTheDetector) {

@@ -1,14 +1,13 @@
 // The built plug-in, loaded the way a host loads it, in the state it has right after loading.
-// The loader hands back an already loaded library when the same file is opened again, and
-// dlclose need not unload it, so every FreshPlugin loads a private copy of the file.
+// The library unloads on dlclose, so every load starts from a fresh global detector; one
+// FreshPlugin holds the library at a time.
 #ifndef PEMKO_TESTS_HOST_FRESH_PLUGIN_H
 #define PEMKO_TESTS_HOST_FRESH_PLUGIN_H
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -18,29 +17,32 @@
 
 namespace pemko::test {
 
+// Whether the library is mapped in this process; asking does not load it.
+inline bool IsPluginLoaded() {
+  void* handle = dlopen(PEMKO_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
+  if (handle == nullptr) return false;
+  dlclose(handle);
+  return true;
+}
+
 class FreshPlugin {
  public:
   FreshPlugin() = default;
   FreshPlugin(const FreshPlugin&) = delete;
   FreshPlugin& operator=(const FreshPlugin&) = delete;
-  ~FreshPlugin() {
-    library_.reset();
-    std::error_code ignored;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-  }
 
   testing::AssertionResult Load() {
-    std::string pattern = testing::TempDir() + "pemko-plugin-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return testing::AssertionFailure() << "no temp folder";
-    folder_ = pattern;
-    const std::filesystem::path copy = folder_ / "libpemko-under-test.so";
-    std::error_code error;
-    std::filesystem::copy_file(PEMKO_LIBRARY_PATH, copy, error);
-    if (error) return testing::AssertionFailure() << "copying the library: " << error.message();
+    if (IsPluginLoaded()) return testing::AssertionFailure() << "the library is loaded already";
     library_ = std::make_unique<host::PluginLibrary>();
     std::string message;
-    if (!library_->Load(copy.string(), message)) return testing::AssertionFailure() << message;
+    if (!library_->Load(PEMKO_LIBRARY_PATH, message)) return testing::AssertionFailure() << message;
     return testing::AssertionSuccess();
+  }
+
+  // Unloads the library and loads it again.
+  testing::AssertionResult Reload() {
+    library_.reset();
+    return Load();
   }
 
   void Init(int width, int height) const { library_->Init(width, height); }
@@ -58,7 +60,6 @@ class FreshPlugin {
   }
 
  private:
-  std::filesystem::path folder_;
   std::unique_ptr<host::PluginLibrary> library_;
 };
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "pemko.h"
+#include "render/camera.h"
+#include "render/pose.h"
 #include "support/marker_scene.h"
 #include "support/quad_threshold_guard.h"
 
@@ -182,6 +184,84 @@ TEST_F(TrackingTest, UpdateStartsFromThePreviousPose) {
                     expectedTranslation.at<float>(i));
   }
 }
+
+// A marker turning from face-on to leaning forward: `side` pixels across, were it facing the
+// camera, turned by `tilt` degrees about the image's horizontal axis (top edge towards the
+// camera).
+struct Turn {
+  cv::Point2d centre;
+  double side;
+  double startTilt;
+  double endTilt;
+
+  test::TestPose At(double tilt) const {
+    const render::Camera camera{test::TestCamera::kWidth, test::TestCamera::kHeight, 0.86};
+    const render::Pose pose = render::PlacePose(
+        camera, centre, side, render::TiltRotation(0, tilt) * render::FacingRotation(15));
+    return {pose.rvec, pose.tvec};
+  }
+};
+
+double DegreesOff(const cv::Vec3d& rotation, const test::TestPose& truth) {
+  cv::Matx33d found;
+  cv::Matx33d trueRotation;
+  cv::Rodrigues(rotation, found);
+  cv::Rodrigues(truth.rotation, trueRotation);
+  return test::RotationAngleBetween(trueRotation, found);
+}
+
+struct TurnCase {
+  std::string name;
+  Turn turn;
+  PoseSelection selection;
+  bool endsMirrored;
+};
+
+class TurnThroughFaceOnTest : public TrackingTest,
+                              public ::testing::WithParamInterface<TurnCase> {};
+
+// Near face-on a small marker's two poses fit its corners alike, and it may start on the mirrored
+// one. Steered by its previous pose, the update stays in that minimum as the marker turns away;
+// the best fit takes the other side once that fits the corners clearly better, and not before.
+TEST_P(TurnThroughFaceOnTest, UpdatedPoseLeavesTheMirroredSideOnlyForAClearlyBetterFit) {
+  const Turn& turn = GetParam().turn;
+  Quad::minQuadArea = 10.0;  // the markers are small
+  Quad::minQuadEdgeLength = 5.0;
+  truth_ = turn.At(turn.startTilt);
+  Marker marker = MakeMarker();
+  // The marker's pose, or the other one it reports, whichever is the mirrored one.
+  if (DegreesOff(test::RotationOfVector(marker.rotationVector), truth_) < 10.0) {
+    test::SetPose(marker, cv::Vec3f(marker.alternativeRotation),
+                  cv::Vec3f(marker.alternativeTranslation));
+  }
+  ASSERT_GT(DegreesOff(test::RotationOfVector(marker.rotationVector), truth_), 10.0)
+      << "the start must have a mirrored pose";
+
+  for (double tilt = turn.startTilt + 2; tilt <= turn.endTilt; tilt += 2) {
+    ASSERT_TRUE(Offer(marker, MakeQuad(test::ProjectCorners(camera_, turn.At(tilt))), 0.0, 10.0,
+                      GetParam().selection));
+    ASSERT_EQ(marker.state, 2);
+  }
+  const double off = DegreesOff(test::RotationOfVector(marker.rotationVector),
+                                turn.At(turn.endTilt));
+  if (GetParam().endsMirrored) {
+    EXPECT_GT(off, 10.0);
+  } else {
+    EXPECT_LT(off, 0.1);
+  }
+}
+
+const Turn kSmallTurn{{200, 330}, 40, 4, 30};
+// So far away that the two fits stay within a tenth of a pixel.
+const Turn kTinyTurn{{320, 240}, 12, 8, 10};
+
+INSTANTIATE_TEST_SUITE_P(
+    Selections, TurnThroughFaceOnTest,
+    ::testing::Values(TurnCase{"BestFitTurnsWithTheMarker", kSmallTurn, POSE_BEST_FIT, false},
+                      TurnCase{"UprightJitterStaysMirrored", kSmallTurn, POSE_UPRIGHT_JITTER, true},
+                      TurnCase{"BestFitKeepsItsSideOnNearlyEqualFits", kTinyTurn, POSE_BEST_FIT,
+                               true}),
+    [](const ::testing::TestParamInfo<TurnCase>& info) { return info.param.name; });
 
 enum class Outcome { kKept, kUpdated, kRejected };
 

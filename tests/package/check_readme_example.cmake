@@ -1,8 +1,8 @@
-# Script mode: the README quotes the example whole, in the ```cpp block that follows the line
-# "<!-- example: tests/package/consumer/main.cpp -->".
+# Script mode: the README quotes the example whole, in the ```LANGUAGE block that follows the line
+# "<!-- example: NAME -->", NAME the example's path in the repository.
 file(READ ${README} readme)
 file(READ ${EXAMPLE} example)
-set(anchor "<!-- example: tests/package/consumer/main.cpp -->\n```cpp\n")
+set(anchor "<!-- example: ${NAME} -->\n```${LANGUAGE}\n")
 string(FIND "${readme}" "${anchor}" start)
 if(start EQUAL -1)
   message(FATAL_ERROR "README.md has no example block after the line\n${anchor}")

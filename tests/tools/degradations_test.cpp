@@ -231,6 +231,39 @@ INSTANTIATE_TEST_SUITE_P(
              std::to_string(static_cast<int>(std::get<1>(info.param) * 100));
     });
 
+class HighlightPatchTest : public ::testing::TestWithParam<int> {};
+
+// The glare is an ellipse over the middle of edge k, one cell deep either side of the outline:
+// clipped white there, the print untouched elsewhere.
+TEST_P(HighlightPatchTest, SaturatesTheMiddleOfOneEdgeHalfWayIntoTheRing) {
+  const int k = GetParam();
+  const PatchFixture f(30, {{PatchKind::Highlight, k, 0.4}});
+  const float ink = f.Style().ink, paper = f.Style().paper;
+  for (int edge = 0; edge < 4; ++edge) {
+    SCOPED_TRACE("edge " + std::to_string(edge));
+    for (double t : {0.45, 0.5, 0.55}) {
+      if (edge == k) {
+        EXPECT_GT(f.Patched(f.OnEdge(edge, t, 0.5)), 255);
+        EXPECT_GT(f.Patched(f.OnEdge(edge, t, -0.5)), 255);
+      } else {
+        EXPECT_EQ(f.Patched(f.OnEdge(edge, t, 0.5)), ink);
+      }
+      // Beyond the ellipse's depth the ring keeps its ink.
+      EXPECT_EQ(f.Patched(f.OnEdge(edge, t, 1.5)), ink);
+    }
+    // The ends of the edge, past the glare's length.
+    for (double t : {0.15, 0.85}) EXPECT_EQ(f.Patched(f.OnEdge(edge, t, 0.5)), ink);
+    EXPECT_EQ(f.Patched(f.OnEdge(edge, 0.15, -0.5)), paper);
+  }
+  EXPECT_EQ(cv::norm(f.Plain()(f.CodeArea()), f.WithPatches()(f.CodeArea()), cv::NORM_INF), 0);
+  EXPECT_TRUE(PatchRects({PatchKind::Highlight, k, 0.4}, 2).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, HighlightPatchTest, ::testing::Range(0, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Edge" + std::to_string(info.param);
+                         });
+
 TEST(PatchRects, CornerPatchLongerThanTheRingIsAnLOfDisjointRectangles) {
   const std::vector<CellRect> rects = PatchRects({PatchKind::Corner, 0, 0.5}, 2);
   ASSERT_EQ(rects.size(), 3u);

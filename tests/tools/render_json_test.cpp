@@ -24,8 +24,11 @@ FrameTruth SampleTruth() {
   scene.markers.push_back({5, MakePose(kCamera, layout), {{PatchKind::Edge, 2, 0.35}}});
   layout.centre = {600.1, 200.2};
   layout.tiltSide = 12.5;
-  scene.markers.push_back(
-      {0, MakePose(kCamera, layout), {{PatchKind::Corner, 1, 0.2}, {PatchKind::Edge, 0, 0.5}}});
+  scene.markers.push_back({0,
+                           MakePose(kCamera, layout),
+                           {{PatchKind::Corner, 1, 0.2},
+                            {PatchKind::Edge, 0, 0.5},
+                            {PatchKind::Highlight, 3, 0.3}}});
   return TruthOf(kCamera, scene);
 }
 

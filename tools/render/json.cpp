@@ -31,8 +31,8 @@ bool MarkerFromJson(const json& j, const Camera& camera, PlacedMarker& marker,
   }
   for (const json& patch : j.value("patches", json::array())) {
     const std::string kind = patch.at("kind").get<std::string>();
-    if (kind != "edge" && kind != "corner") {
-      error = "a patch kind is \"edge\" or \"corner\", not \"" + kind + "\"";
+    if (kind != "edge" && kind != "corner" && kind != "highlight") {
+      error = "a patch kind is \"edge\", \"corner\" or \"highlight\", not \"" + kind + "\"";
       return false;
     }
   }
@@ -85,14 +85,32 @@ void from_json(const json& j, PoseLayout& layout) {
   layout.roll = j.value("roll", defaults.roll);
 }
 
+const char* PatchKindName(PatchKind kind) {
+  switch (kind) {
+    case PatchKind::Corner:
+      return "corner";
+    case PatchKind::Highlight:
+      return "highlight";
+    case PatchKind::Edge:
+      break;
+  }
+  return "edge";
+}
+
+PatchKind PatchKindNamed(const std::string& name) {
+  if (name == "corner") return PatchKind::Corner;
+  if (name == "highlight") return PatchKind::Highlight;
+  return PatchKind::Edge;
+}
+
 void to_json(json& j, const Patch& patch) {
-  j = {{"kind", patch.kind == PatchKind::Edge ? "edge" : "corner"},
+  j = {{"kind", PatchKindName(patch.kind)},
        {"index", patch.index},
        {"fraction", patch.fraction}};
 }
 
 void from_json(const json& j, Patch& patch) {
-  patch.kind = j.at("kind").get<std::string>() == "corner" ? PatchKind::Corner : PatchKind::Edge;
+  patch.kind = PatchKindNamed(j.at("kind").get<std::string>());
   patch.index = j.at("index").get<int>();
   patch.fraction = j.value("fraction", Patch{}.fraction);
 }

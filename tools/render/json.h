@@ -33,9 +33,9 @@ void from_json(const nlohmann::json& j, FrameTruth& truth);
 // A scene file: {"frames": [{"markers": [...]}, ...]}, or {"markers": [...]} for one frame. A
 // marker is {"id": 3, "rvec": [...], "tvec": [...]} or placed by what the image shows,
 // {"id": 3, "centre": [x, y], "side": 120, "tiltBack": 20, "tiltSide": 0, "roll": 0}, either
-// with optional "patches": [{"kind": "edge" or "corner", "index": k, "fraction": f}]. On a
-// value out of range: false and a message. Values of the wrong JSON type raise nlohmann's
-// exceptions.
+// with optional "patches": [{"kind": "edge", "corner" or "highlight", "index": k,
+// "fraction": f}]. On a value out of range: false and a message. Values of the wrong JSON type
+// raise nlohmann's exceptions.
 bool ScenesFromJson(const nlohmann::json& doc, const Camera& camera, std::vector<Scene>& scenes,
                     std::string& error);
 

@@ -1,6 +1,6 @@
 #include "render/marker_image.h"
 
-#include "render/coverage.h"
+#include "pemko/detector.hpp"
 
 namespace pemko::render {
 
@@ -19,23 +19,9 @@ cv::Mat1b MarkerImage(int id, int cellPixels, int marginCells) {
   return image;
 }
 
+// The library's printable picture, so that the tools print exactly what it documents.
 cv::Mat1b MarkerImageOfSide(int id, int sidePixels, int marginCells) {
-  const int cells = kMarkerCells + 2 * marginCells;
-  const double cell = static_cast<double>(sidePixels) / cells;
-  // The picture spans [-0.5, side - 0.5] in pixel coordinates.
-  auto pixel = [&](double c) { return (c + marginCells) * cell - 0.5; };
-  CoverageLayer layer(cv::Rect(0, 0, sidePixels, sidePixels));
-  for (const MarkerRegion& region : MarkerRegions(id, marginCells)) {
-    const CellRect& r = region.rect;
-    const Polygon quad = {{pixel(r.col0), pixel(r.row0)}, {pixel(r.col1), pixel(r.row0)},
-                          {pixel(r.col1), pixel(r.row1)}, {pixel(r.col0), pixel(r.row1)}};
-    layer.AddConvex(quad, region.dark ? 0.0f : 255.0f);
-  }
-  cv::Mat1f picture(sidePixels, sidePixels, 255.0f);
-  layer.CompositeOnto(picture);
-  cv::Mat1b image;
-  picture.convertTo(image, CV_8U);
-  return image;
+  return pemko::markerImage(id, sidePixels, marginCells);
 }
 
 }  // namespace pemko::render

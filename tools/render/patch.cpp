@@ -51,7 +51,7 @@ std::vector<CellRect> CornerRects(int k, double fraction, double margin) {
 
 std::vector<CellRect> PatchRects(const Patch& patch, int marginCells) {
   const double fraction = std::clamp(patch.fraction, 0.0, 1.0);
-  if (fraction == 0.0) return {};
+  if (fraction == 0.0 || patch.kind == PatchKind::Highlight) return {};
   const int k = ((patch.index % 4) + 4) % 4;
   return patch.kind == PatchKind::Edge ? EdgeRects(k, fraction, marginCells)
                                        : CornerRects(k, fraction, marginCells);

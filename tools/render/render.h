@@ -14,6 +14,7 @@
 #include "render/coverage.h"
 #include "render/degradations.h"
 #include "render/frame.h"
+#include "render/highlight.h"
 #include "render/json.h"
 #include "render/marker_image.h"
 #include "render/marker_layout.h"

@@ -1,6 +1,7 @@
 #include "render/scene_render.h"
 
 #include "render/coverage.h"
+#include "render/highlight.h"
 #include "render/projection.h"
 
 namespace pemko::render {
@@ -46,10 +47,18 @@ bool DrawMarker(cv::Mat& frame, const Camera& camera, const PlacedMarker& marker
                 const MarkerStyle& style) {
   std::vector<std::vector<CellRect>> patchLayers;
   for (const Patch& patch : marker.patches) {
-    patchLayers.push_back(PatchRects(patch, style.marginCells));
+    if (patch.kind != PatchKind::Highlight) {
+      patchLayers.push_back(PatchRects(patch, style.marginCells));
+    }
   }
-  return DrawPrint(frame, camera, marker.pose, style, MarkerRegions(marker.id, style.marginCells),
-                   patchLayers);
+  if (!DrawPrint(frame, camera, marker.pose, style, MarkerRegions(marker.id, style.marginCells),
+                 patchLayers)) {
+    return false;
+  }
+  for (const Patch& patch : marker.patches) {
+    if (patch.kind == PatchKind::Highlight) DrawHighlight(frame, camera, marker.pose, patch);
+  }
+  return true;
 }
 
 void DrawScene(cv::Mat& frame, const Camera& camera, const Scene& scene,

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -261,7 +262,9 @@ TEST(Segmentation, MatchesTheReferenceOnHugeCoordinates) {
 TEST(Segmentation, CoordinatesSpanningTheIntRange) {
   constexpr int kScale = 1 << 27;
   std::vector<CvPoint> square = SquareOutline(20);
-  for (CvPoint& p : square) p = cvPoint(p.x * kScale - 1677721600, p.y * kScale - 1677721600);
+  for (CvPoint& p : square)
+    p = cvPoint(static_cast<int>(std::int64_t{p.x} * kScale - 1677721600),
+                static_cast<int>(std::int64_t{p.y} * kScale - 1677721600));
   ContourFixture fixture;
   EXPECT_EQ(Segment(fixture, fixture.MakeContour(square), 8.0 * kScale),
             (std::vector<int>{20, 45, 70, 95}));

@@ -214,6 +214,10 @@ class Quad {
   // rest; the corners move to the intersections of the new lines. An edge with too few good
   // samples keeps its line. Writes only the corners' points; the quality stays as it was.
   PEMKO_API void RefineCornersOnImage(const CvMat* grayImage);
+  // The same for a camera whose lens distortion bends the edges: the edge lines are fitted
+  // where the camera model (3 x 3 intrinsics, 1 x N distortion) makes them straight.
+  PEMKO_API void RefineCornersOnImage(const CvMat* grayImage, const CvMat* cameraMatrix,
+                                      const CvMat* distortionCoeffs);
   // Corner labels and the outline, coloured by category.
   PEMKO_API void DrawQuad(void* image);
 
@@ -371,8 +375,19 @@ class Detector {
   PEMKO_API void SetResolutionAndLimits(int width, int height, double fov, double minQuadArea,
                                         double minQuadEdgeLength, double maxSegmentDeviation,
                                         double shortSegmentLength);
-  // The camera model poses are solved with: 3 x 3 intrinsics and 1 x 4 distortion, CV_32FC1,
-  // owned by the detector.
+  // A calibrated camera, as cv::calibrateCamera gives it: focal lengths fx, fy and principal
+  // point cx, cy in pixels of the detector's frame size, and OpenCV's lens distortion
+  // coefficients k1, k2, p1, p2[, k3[, k4, k5, k6[, s1, s2, s3, s4[, tx, ty]]]] (none, 4, 5, 8,
+  // 12 or 14 of them). Every pose solve, projection, overlay and corner refinement uses it from
+  // then on, and both OpenGL projections take its fx, fy, cx and cy (lens distortion is beyond
+  // what a projection matrix can show). SetResolutionAndFOV and SetResolutionAndLimits bring
+  // back the camera of the focal factor, square pixels and no distortion. False, and nothing
+  // changed, for focal lengths that are not positive, values that are not finite or another
+  // number of coefficients.
+  PEMKO_API bool SetCameraIntrinsics(double fx, double fy, double cx, double cy,
+                                     const std::vector<double>& distortion);
+  // The camera model poses are solved with: 3 x 3 intrinsics and 1 x N distortion (N = 4 for
+  // the focal factor's camera), CV_32FC1, owned by the detector.
   PEMKO_API const CvMat* GetCameraMatrix() const;
   PEMKO_API const CvMat* GetDistortionCoeffs() const;
   // OpenGL projection matrices (column-major) of the camera model, for model-view matrices from
@@ -436,7 +451,7 @@ class Detector {
   CvMat cameraMatrix;
   float cameraMatrixData[9];
   CvMat distortionCoeffs;
-  float distortionCoeffsData[4];
+  float distortionCoeffsData[14];  // the first distortionCoeffs.cols are used
   CvPoint imageSize;
   CvMat* grayImage;
   CvMat* binaryImage;

@@ -142,8 +142,8 @@ void BindTypes(py::module_& m) {
                              "translation, metres when marker_side is set, else fifths of the side")
       .def_property_readonly("model_view",
                              [](const Detection& d) { return MatrixArray(d.modelView); },
-                             "4 x 4 [R | t] in OpenCV's camera axes; model_view.T.ravel() is "
-                             "OpenGL's column-major order")
+                             "4 x 4 pose in OpenGL's eye axes (y up, z backward), to draw with "
+                             "projection(); model_view.T.ravel() is OpenGL's column-major order")
       .def_readonly("reprojection_error", &Detection::reprojectionError)
       .def_readonly("state", &Detection::state)
       .def_readonly("tracking_distance", &Detection::trackingDistance)
@@ -179,7 +179,8 @@ void BindDetector(py::module_& m) {
              return MatrixArray(d.projection(zNear, zFar));
            },
            py::arg("z_near"), py::arg("z_far"),
-           "The OpenGL projection (4 x 4) for the last frame's size; zeros before the first.")
+           "The OpenGL projection (4 x 4, glFrustum's depth range, principal point on the pixel "
+           "centre) for the last frame's size; zeros before the first.")
       .def_property_readonly("frame_size",
                              [](const MarkerDetector& d) -> py::object {
                                const cv::Size size = d.frameSize();

@@ -15,7 +15,9 @@
 //   the upright code's right side to its left, y from its top to its bottom, z out of the face.
 //   Translations are in metres when Options::markerSide is set, otherwise in fifths of the
 //   marker's side (the model units of pemko.h).
-// * 4 x 4 matrices are 16 doubles in column-major (OpenGL) order, m[4 * column + row].
+// * 4 x 4 matrices are 16 doubles in column-major (OpenGL) order, m[4 * column + row]; the
+//   model-view matrix is in OpenGL's eye axes (x right, y up, z backward), rvec and tvec in
+//   OpenCV's.
 // * Errors: frames of another type, an empty frame, a frame larger than Detector::MaxFrameSide
 //   and options out of range raise cv::Exception (OpenCV's error mechanism, as OpenCV's own
 //   functions do); nothing else throws.
@@ -89,7 +91,9 @@ struct Detection {
   std::array<cv::Point2f, 4> corners;  // image corners of the black square, in corner order
   cv::Vec3d rvec;                      // Rodrigues vector, model to camera
   cv::Vec3d tvec;                      // camera frame; metres or fifths of the side (above)
-  std::array<double, 16> modelView{};  // [R | t] in OpenCV's axes, column-major
+  // The pose for OpenGL, column-major: [R | t] turned into OpenGL's eye axes (y up, z backward;
+  // rows 1 and 2 of OpenCV's negated), to draw with projection().
+  std::array<double, 16> modelView{};
   double reprojectionError = 0;        // RMS distance of the projected model corners, pixels
   TrackingState state = TrackingState::Decoded;
   double trackingDistance = 0;  // relative displacement of the last tracking match
@@ -123,7 +127,9 @@ class MarkerDetector {
   PEMKO_API void draw(cv::InputOutputArray frame, const std::vector<Detection>& detections) const;
 
   // The OpenGL projection of the camera for the size of the last frame, column-major; all zeros
-  // before the first frame. Its depth entries map the near plane to +1 and the far plane to -1.
+  // before the first frame. With Detection::modelView it draws a marker's square onto its
+  // corners (principal point on the pixel centre), in glFrustum's depth range: glDepthFunc(
+  // GL_LESS) and glClearDepth(1), OpenGL's defaults.
   PEMKO_API std::array<double, 16> projection(double zNear, double zFar) const;
 
   // The frame size the detector is set up for; empty before the first frame.

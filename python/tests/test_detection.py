@@ -51,12 +51,26 @@ def test_gives_exactly_what_the_cxx_api_gives(frame, cxx_detections):
         assert d.alternative_reprojection_error == c["alternative_reprojection_error"]
 
 
-def test_model_view_is_the_pose_as_a_matrix(frame):
+def test_model_view_is_the_pose_in_opengl_axes(frame):
+    flip = np.diag([1.0, -1.0, -1.0])  # OpenCV's y down and z forward turned round
     for d in pemko.MarkerDetector().detect(frame):
         rotation, _ = cv2.Rodrigues(d.rvec)
-        np.testing.assert_allclose(d.model_view[:3, :3], rotation, atol=1e-6)
-        np.testing.assert_allclose(d.model_view[:3, 3], d.tvec, atol=1e-5)
+        np.testing.assert_allclose(d.model_view[:3, :3], flip @ rotation, atol=1e-6)
+        np.testing.assert_allclose(d.model_view[:3, 3], flip @ d.tvec, atol=1e-5)
         np.testing.assert_array_equal(d.model_view[3], [0, 0, 0, 1])
+
+
+def test_projection_times_model_view_draws_the_corners(frame):
+    detector = pemko.MarkerDetector()
+    height, width = frame.shape[:2]
+    for d in detector.detect(frame):
+        projection = detector.projection(0.1, 1000.0)
+        h = 2.5
+        for k, model in enumerate([(-h, -h), (-h, h), (h, h), (h, -h)]):
+            clip = projection @ d.model_view @ np.array([model[0], model[1], 0.0, 1.0])
+            ndc = clip[:2] / clip[3]
+            pixel = [(ndc[0] + 1) / 2 * width - 0.5, (1 - ndc[1]) / 2 * height - 0.5]
+            np.testing.assert_allclose(pixel, d.corners[k], atol=0.5)
 
 
 def grey_of(frame):
@@ -191,6 +205,7 @@ def test_projection_follows_the_last_frame_size(frame):
     assert p[0, 0] == pytest.approx(2 * 0.86, rel=1e-6)
     assert p[1, 1] == pytest.approx(2 * 0.86 * 1280 / 720, rel=1e-6)
     assert p[3, 2] == -1
+    assert p[2, 2] == pytest.approx(-101 / 99)
 
 
 @pytest.mark.parametrize("marker_id", range(8))

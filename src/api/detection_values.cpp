@@ -21,7 +21,7 @@ Detection DetectionFromMarker(const Marker& marker, double unitsPerModelUnit) {
   for (int k = 0; k < 4; ++k) detection.corners[k] = marker.corners[k];
   detection.rvec = VectorOf(marker.rotationVector);
   detection.tvec = VectorOf(marker.translationVector) * unitsPerModelUnit;
-  marker.GetOpenGlMatrix(detection.modelView.data(), false);
+  marker.GetOpenGlMatrix(detection.modelView.data(), true);
   for (int i = 12; i < 15; ++i) detection.modelView[i] *= unitsPerModelUnit;
   detection.reprojectionError = marker.reprojectionError;
   detection.state = static_cast<TrackingState>(marker.state);

@@ -97,8 +97,8 @@ class MarkerDetector::Impl {
   std::array<double, 16> Projection(double zNear, double zFar) const {
     std::array<double, 16> m{};
     if (!size_.empty()) {
-      detector_.GetOpenGlProjectionMtx(m.data(), static_cast<float>(zNear),
-                                       static_cast<float>(zFar));
+      detector_.GetPixelCentredProjection(m.data(), static_cast<float>(zNear),
+                                          static_cast<float>(zFar));
     }
     return m;
   }

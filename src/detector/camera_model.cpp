@@ -24,8 +24,37 @@ void Detector::SetCameraMatrix(int width, int height, double fov) {
   const float intrinsics[9] = {f, 0, cx, 0, f, cy, 0, 0, 1};
   std::copy(intrinsics, intrinsics + 9, cameraMatrixData);
   cameraMatrix = CameraMatrixHeader(cameraMatrixData);
-  std::fill(distortionCoeffsData, distortionCoeffsData + 4, 0.0f);
+  std::fill(distortionCoeffsData, distortionCoeffsData + kMaxDistortionCoeffs, 0.0f);
   distortionCoeffs = DistortionHeader(distortionCoeffsData);
+}
+
+namespace {
+
+bool IsDistortionCount(size_t count) {
+  return count == 0 || count == 4 || count == 5 || count == 8 || count == 12 || count == 14;
+}
+
+}  // namespace
+
+// Stored as single-precision floats, as the focal factor's camera is.
+bool Detector::SetCameraIntrinsics(double fx, double fy, double cx, double cy,
+                                   const std::vector<double>& distortion) {
+  const bool finite = std::isfinite(fx) && std::isfinite(fy) && std::isfinite(cx) &&
+                      std::isfinite(cy) &&
+                      std::all_of(distortion.begin(), distortion.end(),
+                                  [](double d) { return std::isfinite(d); });
+  if (!finite || !(fx > 0) || !(fy > 0) || !IsDistortionCount(distortion.size())) return false;
+  const float intrinsics[9] = {static_cast<float>(fx), 0, static_cast<float>(cx),
+                               0, static_cast<float>(fy), static_cast<float>(cy),
+                               0, 0, 1};
+  std::copy(intrinsics, intrinsics + 9, cameraMatrixData);
+  std::fill(distortionCoeffsData, distortionCoeffsData + kMaxDistortionCoeffs, 0.0f);
+  std::transform(distortion.begin(), distortion.end(), distortionCoeffsData,
+                 [](double d) { return static_cast<float>(d); });
+  // No coefficients at all is the same camera as four zeros.
+  const int count = distortion.empty() ? 4 : static_cast<int>(distortion.size());
+  distortionCoeffs = DistortionHeader(distortionCoeffsData, count);
+  return true;
 }
 
 // Every threshold, the edge length included, scales with the pixel count, not its square root.

@@ -100,7 +100,7 @@ void Detector::DetectTrackMarkers(void* image, bool useSegments, double keepThre
     // Tracked markers hold refined corners, so they are compared with refined quads.
     Quad offered = *quad;
     if (cornerRefinement && NearAPreviousMarker(candidates, *quad, updateThreshold)) {
-      offered.RefineCornersOnImage(grayImage);
+      offered.RefineCornersOnImage(grayImage, &cameraMatrix, &distortionCoeffs);
     }
     if (!CarryOver(candidates, offered, keepThreshold, updateThreshold, &cameraMatrix,
                    &distortionCoeffs, poseSelection, markers)) {

@@ -112,9 +112,10 @@ Detector::Detector(const Detector& other)
       workspace(std::make_unique<detail::Workspace>()),
       cornerRefinement(other.cornerRefinement) {
   std::copy(other.cameraMatrixData, other.cameraMatrixData + 9, cameraMatrixData);
-  std::copy(other.distortionCoeffsData, other.distortionCoeffsData + 4, distortionCoeffsData);
+  std::copy(other.distortionCoeffsData, other.distortionCoeffsData + kMaxDistortionCoeffs,
+            distortionCoeffsData);
   cameraMatrix = CameraMatrixHeader(cameraMatrixData);
-  distortionCoeffs = DistortionHeader(distortionCoeffsData);
+  distortionCoeffs = DistortionHeader(distortionCoeffsData, other.distortionCoeffs.cols);
   storage = cvCreateMemStorage(0);
   if (other.grayImage) CreateWorkingImages(other.grayImage->cols, other.grayImage->rows);
   CreateCodeImage(codeCellSize);
@@ -130,7 +131,9 @@ Detector& Detector::operator=(const Detector& other) {
   codeCellSize = other.codeCellSize;
   parallelBinarisation = other.parallelBinarisation;
   std::copy(other.cameraMatrixData, other.cameraMatrixData + 9, cameraMatrixData);
-  std::copy(other.distortionCoeffsData, other.distortionCoeffsData + 4, distortionCoeffsData);
+  std::copy(other.distortionCoeffsData, other.distortionCoeffsData + kMaxDistortionCoeffs,
+            distortionCoeffsData);
+  distortionCoeffs = DistortionHeader(distortionCoeffsData, other.distortionCoeffs.cols);
   imageSize = other.imageSize;
   poseSelection = other.poseSelection;
   cornerRefinement = other.cornerRefinement;

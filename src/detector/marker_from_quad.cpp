@@ -18,7 +18,7 @@ bool Detector::TryMarkerFromQuad(const Quad* quad) {
 
   if (cornerRefinement) {
     Quad refined = *quad;
-    refined.RefineCornersOnImage(grayImage);
+    refined.RefineCornersOnImage(grayImage, &cameraMatrix, &distortionCoeffs);
     for (int k = 0; k < 4; ++k) quadPoints[k] = refined.GetCorner(k)->point;
   }
   CvPoint2D32f markerCorners[4];

@@ -81,6 +81,7 @@ struct Scratch {
   std::vector<cv::Point2d> near[4];
   EdgeSupport support;
   std::vector<EdgeSample> samples;
+  std::vector<cv::Point2d> points;
   std::vector<double> values;
 };
 
@@ -101,10 +102,23 @@ void SampleEdge(const GreySamples& grey, const EdgeFrame& edge, const EdgeSuppor
   }
 }
 
-// Each edge's line through its transition midpoints, where the contour backs it; an edge
-// without enough of them keeps the line of its frame.
-void GreyLines(const GreySamples& grey, const EdgeFrame edges[4], double depth, Scratch& scratch,
-               EdgeLine lines[4]) {
+// The samples' places in the frame of the straightened edge.
+void Straighten(const Lens& lens, const EdgeFrame& edge, const EdgeFrame& straight,
+                std::vector<EdgeSample>& samples, std::vector<cv::Point2d>& points) {
+  points.clear();
+  for (const EdgeSample& s : samples) points.push_back(edge.At(s.t, s.s));
+  lens.Straighten(points);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    samples[i].t = straight.AlongOf(points[i]);
+    samples[i].s = straight.AcrossOf(points[i]);
+  }
+}
+
+// Each edge's line through its transition midpoints, where the contour backs it, fitted in the
+// frame of the edge as the lens straightens it (`straight`); an edge without enough of them
+// keeps the line of that frame.
+void GreyLines(const GreySamples& grey, const EdgeFrame edges[4], const Lens& lens,
+               const EdgeFrame straight[4], double depth, Scratch& scratch, EdgeLine lines[4]) {
   for (int k = 0; k < 4; ++k) {
     ContourSupport(scratch.near[k], edges[k], kSupportTolerance, kBreakClearance,
                    scratch.support);
@@ -117,6 +131,7 @@ void GreyLines(const GreySamples& grey, const EdgeFrame edges[4], double depth, 
     SampleEdge(grey, edges[k], scratch.support, startMargin, endMargin, depth, scratch.samples,
                tried);
     const int minSamples = std::max(kMinSamplesPerEdge, tried / 3);
+    if (lens.Bends()) Straighten(lens, edges[k], straight[k], scratch.samples, scratch.points);
     EdgeLine fitted;
     lines[k] = EdgeLine{};
     if (KeepSamplesOfTypicalLevels(scratch.samples, minSamples, scratch.values) &&
@@ -140,7 +155,7 @@ double LargestRefinementShift(const CvPoint2D32f corners[4]) {
 // bend away), so that the grey image is read along the right lines and only where the contour
 // backs them; then every edge is refitted on the grey image.
 void RefineCornersOnGrey(const CvMat* grey, const CvSeq* contour, const CvPoint2D32f corners[4],
-                         CvPoint2D32f refined[4]) {
+                         const Lens& lens, CvPoint2D32f refined[4]) {
   std::copy(corners, corners + 4, refined);
   cv::Point2d current[4];
   for (int k = 0; k < 4; ++k) current[k] = cv::Point2d(corners[k].x, corners[k].y);
@@ -161,21 +176,40 @@ void RefineCornersOnGrey(const CvMat* grey, const CvSeq* contour, const CvPoint2
   MoveCorners(edges, lines, ContourShiftLimit(shortest), current);
   EdgeFrames(current, edges);
 
-  GreyLines(GreySamples(grey), edges, depth, scratch, lines);
-  MoveCorners(edges, lines, GreyShiftLimit(shortest), current);
-  for (int k = 0; k < 4; ++k) refined[k] = cvPoint2D32f(current[k].x, current[k].y);
+  std::vector<cv::Point2d> straight(current, current + 4);
+  lens.Straighten(straight);
+  EdgeFrame straightEdges[4];
+  EdgeFrames(straight.data(), straightEdges);
+  GreyLines(GreySamples(grey), edges, lens, straightEdges, depth, scratch, lines);
+  MoveCorners(straightEdges, lines, GreyShiftLimit(shortest), straight.data());
+  lens.Bend(straight);
+  for (int k = 0; k < 4; ++k) refined[k] = cvPoint2D32f(straight[k].x, straight[k].y);
 }
 
 }  // namespace pemko::detail
 
 namespace pemko {
 
-void Quad::RefineCornersOnImage(const CvMat* grayImage) {
+namespace {
+
+void RefineOn(const CvMat* grayImage, const CvSeq* contour, const detail::Lens& lens,
+              Corner corners[4]) {
   CvPoint2D32f points[4];
   CvPoint2D32f refined[4];
   for (int k = 0; k < 4; ++k) points[k] = corners[k].point;
-  detail::RefineCornersOnGrey(grayImage, contour, points, refined);
+  detail::RefineCornersOnGrey(grayImage, contour, points, lens, refined);
   for (int k = 0; k < 4; ++k) corners[k].point = refined[k];
+}
+
+}  // namespace
+
+void Quad::RefineCornersOnImage(const CvMat* grayImage) {
+  RefineOn(grayImage, contour, detail::Lens(), corners);
+}
+
+void Quad::RefineCornersOnImage(const CvMat* grayImage, const CvMat* cameraMatrix,
+                                const CvMat* distortionCoeffs) {
+  RefineOn(grayImage, contour, detail::Lens(cameraMatrix, distortionCoeffs), corners);
 }
 
 }  // namespace pemko

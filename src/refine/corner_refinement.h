@@ -6,13 +6,16 @@
 
 #include <opencv2/core/core_c.h>
 
+#include "refine/lens.h"
+
 namespace pemko::detail {
 
 // `corners` are the quad's corners in outline order (either way round) as the contour placed
-// them; `grey` the 8-bit one-channel frame. An edge without enough consistent samples keeps the
-// line through its two corners, and a corner that would move implausibly far stays put.
+// them; `grey` the 8-bit one-channel frame. The edge lines are fitted where `lens` makes them
+// straight. An edge without enough consistent samples keeps the line through its two corners,
+// and a corner that would move implausibly far stays put.
 void RefineCornersOnGrey(const CvMat* grey, const CvSeq* contour, const CvPoint2D32f corners[4],
-                         CvPoint2D32f refined[4]);
+                         const Lens& lens, CvPoint2D32f refined[4]);
 
 // The farthest RefineCornersOnGrey moves any corner of a quad with these corners.
 double LargestRefinementShift(const CvPoint2D32f corners[4]);

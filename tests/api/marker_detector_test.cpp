@@ -187,17 +187,51 @@ TEST_F(MarkerDetectorTest, DetectionsHoldTheTruthsCornersAndPose) {
   }
 }
 
-TEST_F(MarkerDetectorTest, ModelViewIsTheRotationAndTranslationColumnMajor) {
+TEST_F(MarkerDetectorTest, ModelViewIsThePoseInOpenGlsAxesColumnMajor) {
   MarkerDetector detector;
   for (const Detection& d : detector.detect(ThreeMarkerFrame({640, 480}).image)) {
     cv::Matx33d r;
     cv::Rodrigues(d.rvec, r);
     for (int row = 0; row < 3; ++row) {
-      for (int col = 0; col < 3; ++col) EXPECT_NEAR(d.modelView[4 * col + row], r(row, col), 1e-6);
-      EXPECT_NEAR(d.modelView[12 + row], d.tvec[row], 1e-5);
+      const double flip = row == 0 ? 1 : -1;  // OpenCV's y down and z forward turned round
+      for (int col = 0; col < 3; ++col) {
+        EXPECT_NEAR(d.modelView[4 * col + row], flip * r(row, col), 1e-6);
+      }
+      EXPECT_NEAR(d.modelView[12 + row], flip * d.tvec[row], 1e-5);
       EXPECT_EQ(d.modelView[4 * row + 3], 0.0);
     }
     EXPECT_EQ(d.modelView[15], 1.0);
+  }
+}
+
+// What OpenGL would draw: a model corner through modelView and projection, to normalised device
+// coordinates, to the pixel whose centre the window point is; y turns down again.
+cv::Point2d DrawnPixel(const std::array<double, 16>& projection,
+                       const std::array<double, 16>& modelView, const cv::Point3d& model,
+                       cv::Size size) {
+  const cv::Matx44d p(projection.data()), m(modelView.data());  // row-major reads: transposes
+  const cv::Vec4d clip = p.t() * (m.t() * cv::Vec4d(model.x, model.y, model.z, 1));
+  const double x = clip[0] / clip[3], y = clip[1] / clip[3];
+  return {(x + 1) / 2 * size.width - 0.5, (1 - y) / 2 * size.height - 0.5};
+}
+
+TEST_F(MarkerDetectorTest, ProjectionAndModelViewDrawTheModelWhereThePoseProjectsIt) {
+  const cv::Size size(1280, 720);
+  MarkerDetector detector;
+  const std::vector<Detection> detections = detector.detect(ThreeMarkerFrame(size).image);
+  ASSERT_EQ(detections.size(), 3u);
+  const std::array<double, 16> projection = detector.projection(0.1, 1000);
+  const render::Camera camera{size.width, size.height, 0.86};
+  const double h = Marker::MarkerScale / 2;
+  const std::vector<cv::Point3d> model = {{-h, -h, 0}, {-h, h, 0}, {h, h, 0}, {h, -h, 0},
+                                          {0, 0, Marker::MarkerScale}};
+  for (const Detection& d : detections) {
+    std::vector<cv::Point2d> projected;
+    cv::projectPoints(model, d.rvec, d.tvec, camera.Matrix(), cv::noArray(), projected);
+    for (size_t k = 0; k < model.size(); ++k) {
+      const cv::Point2d drawn = DrawnPixel(projection, d.modelView, model[k], size);
+      EXPECT_LT(cv::norm(drawn - projected[k]), 1e-3) << "marker " << d.id << " point " << k;
+    }
   }
 }
 
@@ -254,7 +288,9 @@ TEST_P(SquareFitTest, QuadsNoSquareExplainsAreDroppedWithBestFitPoses) {
   MarkerDetector detector(options);
   const std::vector<Detection> detections = detector.detect(KeystonedMarkerFrame());
   ASSERT_EQ(detections.size(), GetParam().expected);
-  if (!detections.empty()) EXPECT_EQ(detections[0].id, 2);
+  if (!detections.empty()) {
+    EXPECT_EQ(detections[0].id, 2);
+  }
   // The unsheared picture stays.
   cv::Mat upright(480, 640, CV_8UC1, cv::Scalar(255));
   markerImage(2, 130).copyTo(upright(cv::Rect(200, 150, 130, 130)));
@@ -350,9 +386,12 @@ TEST_F(MarkerDetectorTest, ProjectionIsZeroBeforeTheFirstFrameThenTheCameras) {
   Detector seed;
   seed.SetResolutionAndFOV(640, 480, 0.86, 400, 10);
   std::array<double, 16> expected;
-  seed.GetOpenGlProjectionMtx(expected.data(), 1, 100);
+  seed.GetPixelCentredProjection(expected.data(), 1, 100);
   EXPECT_EQ(detector.projection(1, 100), expected);
-  EXPECT_NEAR(expected[0], 2 * 0.86, 1e-6);
+  detector.detect(ThreeMarkerFrame({800, 600}).image);
+  seed.SetResolutionAndFOV(800, 600, 0.86, 400, 10);
+  seed.GetPixelCentredProjection(expected.data(), 1, 100);
+  EXPECT_EQ(detector.projection(1, 100), expected);
 }
 
 }  // namespace

@@ -35,13 +35,23 @@ std::vector<int> RandomIds(render::Random& random) {
   return ids;
 }
 
-bool Matches(const Detection& detection, const render::MarkerTruth& truth) {
+bool CornersWithin(const Detection& detection, const render::MarkerTruth& truth,
+                   double tolerance) {
   if (detection.id != truth.id) return false;
   for (int k = 0; k < 4; ++k) {
     const cv::Point2d d = cv::Point2d(detection.corners[k]) - truth.corners[k];
-    if (std::hypot(d.x, d.y) > kCornerTolerance) return false;
+    if (std::hypot(d.x, d.y) > tolerance) return false;
   }
   return true;
+}
+
+bool Matches(const Detection& detection, const render::MarkerTruth& truth) {
+  return CornersWithin(detection, truth, kCornerTolerance);
+}
+
+// The marker itself, if not exactly on its corners (blur moves them by a pixel or two).
+bool IsThatMarker(const Detection& detection, const render::MarkerTruth& truth) {
+  return CornersWithin(detection, truth, truth.sidePixels / 2);
 }
 
 }  // namespace
@@ -98,7 +108,7 @@ FindingCount CountFindings(const Detect& detect, const std::vector<render::Frame
     for (const Detection& detection : detections) {
       count.falsePositives +=
           std::none_of(frame.truth.markers.begin(), frame.truth.markers.end(),
-                       [&](const render::MarkerTruth& t) { return Matches(detection, t); });
+                       [&](const render::MarkerTruth& t) { return IsThatMarker(detection, t); });
     }
   }
   return count;

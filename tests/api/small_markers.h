@@ -39,7 +39,7 @@ std::vector<render::Frame> RenderSmallMarkers(const SmallMarkerScenes& scenes,
 struct FindingCount {
   int markers = 0;  // in the truth
   int found = 0;    // detected with the right id and every corner within 2 pixels
-  int falsePositives = 0;  // detections that match no marker of the truth
+  int falsePositives = 0;  // detections that are no marker of the truth (wrong id or place)
   double Rate() const { return markers ? static_cast<double>(found) / markers : 0.0; }
 };
 

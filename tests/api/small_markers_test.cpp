@@ -33,19 +33,31 @@ class SmallMarkerTest : public test::QuadThresholdGuard,
   }
 };
 
-// Clean frames of 20-40 pixel markers, tilted up to 50 degrees towards any side, over the
-// photographs. The figure is printed, the bound a margin below what is measured.
+// Frames of 20-40 pixel markers, tilted up to 50 degrees towards any side, over the
+// photographs; clean, and blurred by 1 px with noise of 5 grey levels, where cells of 2-4 px
+// blur into each other and fewer codes are read. The figures are printed, the bounds a margin
+// below what is measured.
 TEST_P(SmallMarkerTest, FindsTwentyToFortyPixelMarkers) {
   const std::vector<std::string> photos = test::BackgroundPhotos();
-  test::SmallMarkerScenes scenes{std::get<0>(GetParam()).size};
-  scenes.frames = 16;
-  MarkerDetector detector(DefaultsOnPath());
-  const test::FindingCount count =
-      test::CountFindings(detector, test::RenderSmallMarkers(scenes, photos));
-  std::printf("found %d of %d (%.1f %%), %d false\n", count.found, count.markers,
-              100 * count.Rate(), count.falsePositives);
-  EXPECT_GE(count.Rate(), 0.95);
-  EXPECT_LE(count.falsePositives, 2);
+  const struct {
+    test::Finish finish;
+    const char* name;
+    double bound;
+  } finishes[] = {{test::Finish::Clean, "clean", 0.95},
+                  {test::Finish::BlurredNoisy, "blurred and noisy", 0.55}};
+  for (const auto& finish : finishes) {
+    SCOPED_TRACE(finish.name);
+    test::SmallMarkerScenes scenes{std::get<0>(GetParam()).size};
+    scenes.frames = 16;
+    scenes.finish = finish.finish;
+    MarkerDetector detector(DefaultsOnPath());
+    const test::FindingCount count =
+        test::CountFindings(detector, test::RenderSmallMarkers(scenes, photos));
+    std::printf("%s: found %d of %d (%.1f %%), %d false\n", finish.name, count.found,
+                count.markers, 100 * count.Rate(), count.falsePositives);
+    EXPECT_GE(count.Rate(), finish.bound);
+    EXPECT_EQ(count.falsePositives, 0);
+  }
 }
 
 TEST_P(SmallMarkerTest, NothingOnThePhotographs) {

@@ -31,7 +31,7 @@ PEMKO_DETECTOR_MEMBER(codeCellSize, int);
 PEMKO_DETECTOR_MEMBER(cameraMatrix, CvMat);
 PEMKO_DETECTOR_MEMBER(cameraMatrixData, float[9]);
 PEMKO_DETECTOR_MEMBER(distortionCoeffs, CvMat);
-PEMKO_DETECTOR_MEMBER(distortionCoeffsData, float[4]);
+PEMKO_DETECTOR_MEMBER(distortionCoeffsData, float[14]);
 PEMKO_DETECTOR_MEMBER(imageSize, CvPoint);
 PEMKO_DETECTOR_MEMBER(grayImage, CvMat*);
 PEMKO_DETECTOR_MEMBER(binaryImage, CvMat*);

@@ -54,12 +54,25 @@ void to_json(json& j, const Camera& camera) {
        {"fov", camera.fov},
        {"focal", camera.Focal()},
        {"principal", Point(camera.PrincipalPoint())}};
+  if (camera.Calibrated()) {
+    j["fx"] = camera.fx;
+    j["fy"] = camera.fy;
+    j["distortion"] = camera.distortion;
+  }
 }
 
 void from_json(const json& j, Camera& camera) {
   camera.width = j.at("width").get<int>();
   camera.height = j.at("height").get<int>();
   camera.fov = j.value("fov", Camera{}.fov);
+  if (j.contains("fx")) {
+    camera.fx = j.at("fx").get<double>();
+    camera.fy = j.at("fy").get<double>();
+    const cv::Point2d principal = PointFrom(j.at("principal"));
+    camera.cx = principal.x;
+    camera.cy = principal.y;
+    camera.distortion = j.value("distortion", std::vector<double>{});
+  }
 }
 
 void to_json(json& j, const Pose& pose) {

@@ -41,10 +41,11 @@ Pose MakePose(const Camera& camera, const PoseLayout& layout) {
 Pose PlacePose(const Camera& camera, cv::Point2d centre, double side,
                const cv::Matx33d& rotation) {
   // Facing the camera at depth z the black square spans kMarkerSide * f / z pixels.
-  const double f = camera.Focal();
-  const cv::Point2d c = camera.PrincipalPoint();
-  const double z = kMarkerSide * f / side;
-  return PoseFrom(rotation, cv::Vec3d((centre.x - c.x) * z / f, (centre.y - c.y) * z / f, z));
+  const cv::Matx33d k = camera.Matrix();
+  const double fx = k(0, 0), fy = k(1, 1);
+  const double z = kMarkerSide * fx / side;
+  return PoseFrom(rotation,
+                  cv::Vec3d((centre.x - k(0, 2)) * z / fx, (centre.y - k(1, 2)) * z / fy, z));
 }
 
 cv::Matx33d FacingRotation(double rollDegrees) {

@@ -6,10 +6,7 @@
 namespace pemko::render {
 
 Projector::Projector(const Camera& camera, const Pose& pose)
-    : rotation_(RotationOf(pose)),
-      tvec_(pose.tvec),
-      focal_(camera.Focal()),
-      principal_(camera.PrincipalPoint()) {}
+    : rotation_(RotationOf(pose)), tvec_(pose.tvec), camera_(camera) {}
 
 cv::Point3d Projector::ToCamera(const cv::Point3d& model) const {
   const cv::Vec3d p = rotation_ * cv::Vec3d(model.x, model.y, model.z) + tvec_;
@@ -17,8 +14,7 @@ cv::Point3d Projector::ToCamera(const cv::Point3d& model) const {
 }
 
 cv::Point2d Projector::Project(const cv::Point3d& model) const {
-  const cv::Point3d p = ToCamera(model);
-  return {focal_ * p.x / p.z + principal_.x, focal_ * p.y / p.z + principal_.y};
+  return ProjectCameraPoint(camera_, ToCamera(model));
 }
 
 bool Projector::InFront(const std::vector<cv::Point3d>& model, double minDepth) const {

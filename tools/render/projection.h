@@ -1,5 +1,6 @@
-// Pinhole projection of model points: OpenCV's pixel convention, pixel centres at integer
-// coordinates, so pixel (0, 0) covers [-0.5, 0.5] x [-0.5, 0.5].
+// Projection of model points through the camera, its lens distortion included: OpenCV's pixel
+// convention, pixel centres at integer coordinates, so pixel (0, 0) covers [-0.5, 0.5] x
+// [-0.5, 0.5].
 #ifndef PEMKO_TOOLS_RENDER_PROJECTION_H
 #define PEMKO_TOOLS_RENDER_PROJECTION_H
 
@@ -27,8 +28,7 @@ class Projector {
  private:
   cv::Matx33d rotation_;
   cv::Vec3d tvec_;
-  double focal_;
-  cv::Point2d principal_;
+  Camera camera_;
 };
 
 // The four image corners of the outer black square, in the library's corner order.

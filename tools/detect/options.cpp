@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "common/cli.h"
+
 namespace pemko::detect {
 
 namespace {
@@ -15,15 +17,24 @@ vector, the translation vector in model units where the marker side is 5, and th
 4x4 model-view matrix in OpenCV camera axes), and, on the first frame of each new size, the
 column-major OpenGL projection matrix.
 
-Output files (--output, --overlay, --overlay-video) are written under temporary names and
-moved into place when the run ends; after a failure nothing of them is left. No output may be
-one of the inputs, and the overlay folder may not hold an input. Ctrl-C (or q or Esc in the
---show window) ends a run early; the frames processed until then are written as usual.
+A JPEG cut short is processed (its missing part is grey) with a warning on stderr,
+"truncated": true in its line and a count in the summary.
+
+Output files (--output, --overlay-video) are written under temporary names beside them and
+renamed over them when the run ends; a character device (/dev/null), a FIFO or - (stdout) is
+written to as it stands, and a symbolic link is followed to its target. The --overlay folder is
+made under a hidden name beside its place and takes it at the end; it replaces only a missing or
+empty folder or an earlier overlay folder of pemko-detect with nothing added (listed in its
+stamp .pemko-output). After a failure nothing of any output is left. No output may be one of
+the inputs, and the overlay folder may not hold an input. Ctrl-C, kill or a closed terminal
+(SIGINT, SIGTERM, SIGHUP; or q or Esc in the --show window) ends a run early; the frames
+processed until then are written as usual.
 
 Exit status: 0 when at least one frame was processed (files of a folder that are no images
 are reported on stderr and skipped); 1 when an input cannot be read (a missing or unreadable
 file, a file that is neither image nor video, a camera that does not open), an output cannot be
-written, or no frame was processed; 2 for a bad command line.)";
+written (a full disk included), or no frame was processed; 2 for a bad command line (a number
+outside its range, NaN and infinities included).)";
 
 }  // namespace
 
@@ -33,7 +44,7 @@ void AddOptions(CLI::App& app, Options& options) {
       "finds as JSON Lines.");
   app.add_option("inputs", options.inputs, "Image files, folders of images or video files");
   app.add_option("--camera", options.camera, "Read camera N instead of files")
-      ->check(CLI::NonNegativeNumber);
+      ->check(tools::WholeNumberIn(0, 1000));
   app.add_option("--path", options.path,
                  "Quad finder: approx (polygon approximation) or segments (finds markers with a "
                  "partly hidden edge or corner)")
@@ -45,29 +56,31 @@ void AddOptions(CLI::App& app, Options& options) {
       "off for images). Tracking starts afresh with every video, camera and folder; "
       "image files named one after the other make one sequence");
   app.add_option("--fov", options.fov, "Focal length in image widths")
-      ->check(CLI::PositiveNumber)
+      ->check(tools::NumberIn(0.05, 20))
       ->capture_default_str();
   app.add_option("--min-area", options.minQuadArea,
                  "Smallest quad area for a 1280x720 frame, scaled with the pixel count")
-      ->check(CLI::NonNegativeNumber)
+      ->check(tools::NumberIn(1, 1280 * 720))
       ->capture_default_str();
   app.add_option("--min-edge", options.minQuadEdgeLength,
                  "Shortest quad edge for a 1280x720 frame, scaled with the pixel count")
-      ->check(CLI::NonNegativeNumber)
+      ->check(tools::NumberIn(1, 1280))
       ->capture_default_str();
   app.add_option("--keep", options.keepThreshold,
-                 "Tracking: relative corner displacement below which a marker is kept as it is")
-      ->check(CLI::NonNegativeNumber)
+                 "Tracking: a marker whose corners moved by less than this fraction of its side "
+                 "(on average) is kept as it was")
+      ->check(tools::NumberIn(0, 1))
       ->capture_default_str();
   app.add_option("--update", options.updateThreshold,
-                 "Tracking: relative corner displacement below which a marker is updated")
-      ->check(CLI::NonNegativeNumber)
+                 "Tracking: below this fraction (above --keep) the marker takes the new corners "
+                 "and pose without its code being read again; beyond it, it is read afresh")
+      ->check(tools::NumberIn(0, 1))
       ->capture_default_str();
   app.add_option("--znear", options.zNear, "Near plane of the projection matrix, model units")
-      ->check(CLI::PositiveNumber)
+      ->check(tools::NumberIn(1e-3, 1e6))
       ->capture_default_str();
   app.add_option("--zfar", options.zFar, "Far plane of the projection matrix, model units")
-      ->check(CLI::PositiveNumber)
+      ->check(tools::NumberIn(1e-3, 1e6))
       ->capture_default_str();
   app.add_option("-o,--output", options.output, "Write the JSON Lines here instead of stdout");
   app.add_option("--overlay", options.overlayFolder,
@@ -77,13 +90,13 @@ void AddOptions(CLI::App& app, Options& options) {
                  ".mkv: lossless FFV1)");
   app.add_option("--fps", options.overlayFps,
                  "Frame rate of the overlay video when the input has none")
-      ->check(CLI::PositiveNumber)
+      ->check(tools::NumberIn(0.1, 1000))
       ->capture_default_str();
   app.add_flag("--show", options.show,
                "Show the frames with their markers in a window (q or Esc stops); ignored "
                "without a display");
   app.add_option("-n,--max-frames", options.maxFrames, "Stop after this many frames")
-      ->check(CLI::PositiveNumber);
+      ->check(tools::WholeNumberIn(1, 1'000'000'000));
   app.add_flag("-q,--quiet", options.quiet, "No progress bar and no summary on stderr");
   app.footer(kFooter);
 }
@@ -92,6 +105,12 @@ std::string ValidateOptions(const Options& options) {
   if (options.camera && !options.inputs.empty()) return "give either input files or --camera";
   if (!options.camera && options.inputs.empty()) return "no input: give files or --camera N";
   if (options.zFar <= options.zNear) return "--zfar must be greater than --znear";
+  // At or above --update, --keep leaves nothing to update: a marker keeps last frame's corners
+  // however far it moved, and a nearby quad that is not its own can carry it while its own quad
+  // is read again, so that it is reported twice.
+  if (options.keepThreshold >= options.updateThreshold) {
+    return "--keep must be less than --update";
+  }
   return {};
 }
 

@@ -253,6 +253,31 @@ INSTANTIATE_TEST_SUITE_P(Ids, RenderedMarkerTest, testing::Range(0, 8),
                            return "id" + std::to_string(info.param);
                          });
 
+// The plug-in keeps the pose that fits the corners whichever way the marker is tilted, forwards
+// and sideways too (degrees of the tilt axis from the image's x axis; 0 leans it forwards).
+class TiltedMarkerTest : public EntryPointsTest, public testing::WithParamInterface<int> {};
+
+TEST_P(TiltedMarkerTest, RecordGivesThePose) {
+  const render::Camera camera{640, 480, 0.86};
+  render::Scene scene;
+  scene.markers.push_back(
+      {2,
+       render::PlacePose(camera, {300, 220}, 70,
+                         render::TiltRotation(GetParam(), 20) * render::FacingRotation(40)),
+       {}});
+  const render::Frame frame = Render(camera, scene);
+  plugin.Init(camera.width, camera.height);
+  const auto markers =
+      host::ReadMarkerRecords(plugin.Process(HostFrameBuffer::FromImage(frame.image)));
+  ASSERT_EQ(markers.size(), 1u);
+  ExpectRecordHoldsPose(markers[0], frame.truth.markers[0].pose);
+}
+
+INSTANTIATE_TEST_SUITE_P(Axes, TiltedMarkerTest, testing::Values(0, 45, 90, 135, 180, 225, 270, 315),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return "axis" + std::to_string(info.param);
+                         });
+
 TEST_F(EntryPointsTest, UpperBytesOfTheHostValuesAreIgnored) {
   const render::Camera camera{640, 480, 0.86};
   const render::Frame frame = OneMarker(camera, 6);

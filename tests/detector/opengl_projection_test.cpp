@@ -82,7 +82,7 @@ void DrawSquare(const double* projection, const double* modelView, float red, fl
   glEnd();
 }
 
-std::array<cv::Point2d, 4> ProjectedCorners(const Marker& marker) {
+std::array<cv::Point2d, 4> ProjectedCorners(const Marker& marker, const cv::Matx33d& camera) {
   const float h = static_cast<float>(Marker::MarkerScale / 2);
   const std::vector<cv::Point3f> model = {{-h, -h, 0}, {-h, h, 0}, {h, h, 0}, {h, -h, 0}};
   std::vector<cv::Point2f> image;
@@ -91,7 +91,7 @@ std::array<cv::Point2d, 4> ProjectedCorners(const Marker& marker) {
     r[i] = CV_MAT_ELEM(*marker.rotationVector, float, i, 0);
     t[i] = CV_MAT_ELEM(*marker.translationVector, float, i, 0);
   }
-  cv::projectPoints(model, r, t, kCamera.Matrix(), cv::noArray(), image);
+  cv::projectPoints(model, r, t, camera, cv::noArray(), image);
   return {image[0], image[1], image[2], image[3]};
 }
 
@@ -202,20 +202,26 @@ const DrawCase kDrawCases[] = {
 };
 
 class OpenGlProjectionTest
-    : public ::testing::TestWithParam<std::tuple<DrawCase, Projection>> {
+    : public ::testing::TestWithParam<std::tuple<DrawCase, Projection, bool>> {
  protected:
   void SetUp() override {
     if (!context_.Ready()) GTEST_SKIP() << "no offscreen OpenGL context";
     detector_.SetResolutionAndFOV(kCamera.width, kCamera.height, kCamera.fov, 400, 10);
+    // A calibrated camera: pixels taller than wide, the principal point off the image centre.
+    if (std::get<2>(GetParam())) {
+      ASSERT_TRUE(detector_.SetCameraIntrinsics(600, 560, 300.3, 255.7, {0, 0, 0, 0}));
+    }
+    cv::cvarrToMat(detector_.GetCameraMatrix()).convertTo(camera_, CV_64F);
   }
 
   // A marker solved from the exact corners of the case's pose.
   Marker CaseMarker() const {
+    // Placed for the focal factor's camera, seen through the detector's.
     const render::Pose pose = render::MakePose(kCamera, std::get<0>(GetParam()).layout);
     const float h = static_cast<float>(Marker::MarkerScale / 2);
     const std::vector<cv::Point3f> model = {{-h, -h, 0}, {-h, h, 0}, {h, h, 0}, {h, -h, 0}};
     std::vector<cv::Point2f> image;
-    cv::projectPoints(model, pose.rvec, pose.tvec, kCamera.Matrix(), cv::noArray(), image);
+    cv::projectPoints(model, pose.rvec, pose.tvec, camera_, cv::noArray(), image);
     CvPoint2D32f corners[4];
     for (int k = 0; k < 4; ++k) corners[k] = cvPoint2D32f(image[k].x, image[k].y);
     return Marker(1, corners, detector_.GetCameraMatrix(), detector_.GetDistortionCoeffs());
@@ -223,6 +229,7 @@ class OpenGlProjectionTest
 
   OffscreenContext context_;
   Detector detector_;
+  cv::Matx33d camera_;
 };
 
 TEST_P(OpenGlProjectionTest, SquareLandsWhereDocumented) {
@@ -235,7 +242,7 @@ TEST_P(OpenGlProjectionTest, SquareLandsWhereDocumented) {
   projection.Clear();
   DrawSquare(matrix, modelView, 1.0f);
 
-  const std::array<cv::Point2d, 4> expected = ProjectedCorners(marker);
+  const std::array<cv::Point2d, 4> expected = ProjectedCorners(marker, camera_);
   const std::array<cv::Point2d, 4> drawn = DrawnCorners(context_.Red() > 127, expected);
   for (int k = 0; k < 4; ++k) {
     const cv::Point2d offset = drawn[k] - expected[k];
@@ -246,9 +253,10 @@ TEST_P(OpenGlProjectionTest, SquareLandsWhereDocumented) {
 
 INSTANTIATE_TEST_SUITE_P(Poses, OpenGlProjectionTest,
                          ::testing::Combine(::testing::ValuesIn(kDrawCases),
-                                            ::testing::ValuesIn(kProjections)),
+                                            ::testing::ValuesIn(kProjections), ::testing::Bool()),
                          [](const auto& info) {
-                           return std::get<1>(info.param).name + std::get<0>(info.param).name;
+                           return std::get<1>(info.param).name + std::get<0>(info.param).name +
+                                  (std::get<2>(info.param) ? "Calibrated" : "");
                          });
 
 class DepthRangeTest : public ::testing::TestWithParam<Projection> {};

@@ -304,6 +304,7 @@ class Marker {
 
  private:
   PEMKO_API double MinimalRelativeDistToQuad(const Quad& quad, int& rotation) const;
+  void ReleaseMatrices();
 };
 
 // The eight valid codes, upright, [id][row][column], true = dark cell. A printed marker is a
@@ -433,6 +434,7 @@ class Detector {
   void CreateWorkingImages(int width, int height);
   void CreateCodeImage(int cellSize);
   void ReleaseImages();
+  void ReleaseAll();
   void ForgetResolution();
 
   std::vector<Marker> markers;

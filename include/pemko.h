@@ -306,6 +306,7 @@ class Marker {
 
  private:
   PEMKO_API double MinimalRelativeDistToQuad(const Quad& quad, int& rotation) const;
+  void ReleaseMatrices();
 };
 
 // The eight valid codes, upright, [id][row][column], true = dark cell. A printed marker is a
@@ -435,6 +436,7 @@ class Detector {
   void CreateWorkingImages(int width, int height);
   void CreateCodeImage(int cellSize);
   void ReleaseImages();
+  void ReleaseAll();
   void ForgetResolution();
 
   std::vector<Marker> markers;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/release_on_failure.h"
 #include "detector/camera_model.h"
 #include "detector/frame_limits.h"
 #include "detector/workspace.h"
@@ -27,6 +28,17 @@ constexpr double kMinQuadEdgeLengthPer720Rows = 56.0;
 
 double WholeMultiplesOf720Rows(int height) { return static_cast<double>(height / 720); }
 
+// cvCreateImage, without losing the header when OpenCV refuses the size or cannot allocate the
+// pixels (its own call does not release the header it made then).
+IplImage* CreateImage(CvSize size, int depth, int channels) {
+  void* header = cvAlloc(sizeof(IplImage));
+  detail::ReleaseOnFailure release([&header] { cvFree(&header); });
+  IplImage* image = cvInitImageHeader(static_cast<IplImage*>(header), size, depth, channels);
+  cvCreateData(image);
+  release.Keep();
+  return image;
+}
+
 }  // namespace
 
 Detector::Detector()
@@ -49,8 +61,10 @@ Detector::Detector()
   // No camera model yet: zeros, under headers that already point at this detector's arrays.
   cameraMatrix = CameraMatrixHeader(cameraMatrixData);
   distortionCoeffs = DistortionHeader(distortionCoeffsData);
+  detail::ReleaseOnFailure release([this] { ReleaseAll(); });
   storage = cvCreateMemStorage(0);
   CreateCodeImage(codeCellSize);
+  release.Keep();
 }
 
 Detector::Detector(int width, int height, double fov)
@@ -84,13 +98,16 @@ Detector::Detector(int width, int height, double fov, double minQuadArea, double
   Quad::minQuadEdgeLength = minQuadEdgeLength;
   cameraMatrix = CameraMatrixHeader(cameraMatrixData);
   distortionCoeffs = DistortionHeader(distortionCoeffsData);
+  detail::ReleaseOnFailure release([this] { ReleaseAll(); });
   storage = cvCreateMemStorage(0);
   CreateCodeImage(codeCellSize);
   // A refused frame leaves the detector as the default constructor does, not ready.
-  if (!detail::IsAcceptedFrame(width, height, fov)) return;
-  imageSize = cvPoint(width, height);
-  SetCameraMatrix(width, height, fov);
-  CreateWorkingImages(width, height);
+  if (detail::IsAcceptedFrame(width, height, fov)) {
+    imageSize = cvPoint(width, height);
+    SetCameraMatrix(width, height, fov);
+    CreateWorkingImages(width, height);
+  }
+  release.Keep();
 }
 
 // The copy owns fresh images and storage of the same sizes; their pixels are rewritten by every
@@ -116,9 +133,11 @@ Detector::Detector(const Detector& other)
             distortionCoeffsData);
   cameraMatrix = CameraMatrixHeader(cameraMatrixData);
   distortionCoeffs = DistortionHeader(distortionCoeffsData, other.distortionCoeffs.cols);
+  detail::ReleaseOnFailure release([this] { ReleaseAll(); });
   storage = cvCreateMemStorage(0);
   if (other.grayImage) CreateWorkingImages(other.grayImage->cols, other.grayImage->rows);
   CreateCodeImage(codeCellSize);
+  release.Keep();
 }
 
 Detector& Detector::operator=(const Detector& other) {
@@ -144,10 +163,7 @@ Detector& Detector::operator=(const Detector& other) {
   return *this;
 }
 
-Detector::~Detector() {
-  cvReleaseMemStorage(&storage);
-  ReleaseImages();
-}
+Detector::~Detector() { ReleaseAll(); }
 
 unsigned int Detector::GetCountOfMarkersFound() const {
   return static_cast<unsigned int>(markers.size());
@@ -178,7 +194,7 @@ void Detector::CreateWorkingImages(int width, int height) {
 void Detector::CreateCodeImage(int cellSize) {
   const int side = kCodeImageCells * cellSize;
   if (codeImage) cvReleaseImage(&codeImage);
-  codeImage = cvCreateImage(cvSize(side, side), IPL_DEPTH_8U, 1);
+  codeImage = CreateImage(cvSize(side, side), IPL_DEPTH_8U, 1);
   const float s = static_cast<float>(side);
   codeCorners[0] = cvPoint2D32f(0, 0);
   codeCorners[1] = cvPoint2D32f(s, 0);
@@ -191,6 +207,11 @@ void Detector::ForgetResolution() {
   std::fill(cameraMatrixData, cameraMatrixData + 9, 0.0f);
   if (grayImage) cvReleaseMat(&grayImage);
   if (binaryImage) cvReleaseMat(&binaryImage);
+}
+
+void Detector::ReleaseAll() {
+  if (storage) cvReleaseMemStorage(&storage);
+  ReleaseImages();
 }
 
 void Detector::ReleaseImages() {

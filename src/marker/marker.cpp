@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/release_on_failure.h"
 #include "marker/marker_state.h"
 #include "marker/pose_selection.h"
 #include "marker/stored_pose.h"
@@ -20,12 +21,15 @@ Marker::Marker(int id, const CvPoint2D32f* imageCorners, const CvMat* cameraMatr
     : id(id),
       state(kMarkerDecoded),
       relativeDist(0.0),
-      translationVector(cvCreateMat(3, 1, CV_32FC1)),
-      rotationVector(cvCreateMat(3, 1, CV_32FC1)),
+      translationVector(nullptr),
+      rotationVector(nullptr),
       reprojectionError(0.0),
       alternativeRotation(),
       alternativeTranslation(),
       alternativeReprojectionError(0.0) {
+  detail::ReleaseOnFailure release([this] { ReleaseMatrices(); });
+  translationVector = cvCreateMat(3, 1, CV_32FC1);
+  rotationVector = cvCreateMat(3, 1, CV_32FC1);
   std::copy(imageCorners, imageCorners + 4, corners);
   if (selection == POSE_UPRIGHT_JITTER) {
     SolveUprightByJitter(corners, cameraMatrix, distortionCoeffs, rotationVector,
@@ -34,18 +38,23 @@ Marker::Marker(int id, const CvPoint2D32f* imageCorners, const CvMat* cameraMatr
   } else {
     StoreChoice(BestFitPose(corners, cameraMatrix, distortionCoeffs), *this);
   }
+  release.Keep();
 }
 
 Marker::Marker(const Marker& other)
     : id(other.id),
       state(other.state),
       relativeDist(other.relativeDist),
-      translationVector(cvCloneMat(other.translationVector)),
-      rotationVector(cvCloneMat(other.rotationVector)),
+      translationVector(nullptr),
+      rotationVector(nullptr),
       reprojectionError(other.reprojectionError),
       alternativeRotation(),
       alternativeTranslation(),
       alternativeReprojectionError(other.alternativeReprojectionError) {
+  detail::ReleaseOnFailure release([this] { ReleaseMatrices(); });
+  translationVector = cvCloneMat(other.translationVector);
+  rotationVector = cvCloneMat(other.rotationVector);
+  release.Keep();
   std::copy(other.corners, other.corners + 4, corners);
   std::copy(other.alternativeRotation, other.alternativeRotation + 3, alternativeRotation);
   std::copy(other.alternativeTranslation, other.alternativeTranslation + 3,
@@ -69,9 +78,11 @@ Marker& Marker::operator=(const Marker& other) {
   return *this;
 }
 
-Marker::~Marker() {
-  cvReleaseMat(&translationVector);
-  cvReleaseMat(&rotationVector);
+Marker::~Marker() { ReleaseMatrices(); }
+
+void Marker::ReleaseMatrices() {
+  if (translationVector) cvReleaseMat(&translationVector);
+  if (rotationVector) cvReleaseMat(&rotationVector);
 }
 
 }  // namespace pemko

@@ -3,6 +3,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <utility>
+
 #include <array>
 #include <memory>
 #include <sstream>
@@ -67,7 +69,11 @@ std::string Repr(const Detection& d) {
 
 std::unique_ptr<MarkerDetector> MakeDetector(QuadPath path, bool tracking, double keepThreshold,
                                              double updateThreshold, double focalLengthInWidths,
-                                             double markerSide, PoseSelection poseSelection,
+                                             const py::object& cameraMatrix,
+                                             const std::vector<double>& distortionCoeffs,
+                                             const py::object& calibratedSize,
+                                             double markerSide, bool cornerRefinement,
+                                             PoseSelection poseSelection,
                                              bool parallelBinarisation,
                                              double maxRelativeReprojectionError,
                                              double minMarkerSide) {
@@ -77,7 +83,23 @@ std::unique_ptr<MarkerDetector> MakeDetector(QuadPath path, bool tracking, doubl
   options.keepThreshold = keepThreshold;
   options.updateThreshold = updateThreshold;
   options.focalLengthInWidths = focalLengthInWidths;
+  if (!calibratedSize.is_none()) {
+    const auto size = calibratedSize.cast<std::pair<int, int>>();
+    options.calibratedSize = {size.first, size.second};
+    const py::array_t<double, py::array::forcecast> k = cameraMatrix;
+    if (k.ndim() != 2 || k.shape(0) != 3 || k.shape(1) != 3) {
+      throw py::value_error("pemko: camera_matrix is a 3 x 3 array");
+    }
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) options.cameraMatrix(r, c) = k.at(r, c);
+    }
+    options.distortionCoeffs = distortionCoeffs;
+  } else if (!cameraMatrix.is_none() || !distortionCoeffs.empty()) {
+    throw py::value_error("pemko: a calibration needs calibrated_size, the (width, height) of "
+                          "the frames it was made for");
+  }
   options.markerSide = markerSide;
+  options.cornerRefinement = cornerRefinement;
   options.poseSelection = poseSelection;
   options.parallelBinarisation = parallelBinarisation;
   options.maxRelativeReprojectionError = maxRelativeReprojectionError;
@@ -165,11 +187,21 @@ void BindDetector(py::module_& m) {
            py::arg("keep_threshold") = defaults.keepThreshold,
            py::arg("update_threshold") = defaults.updateThreshold,
            py::arg("focal_length_in_widths") = defaults.focalLengthInWidths,
+           py::arg("camera_matrix") = py::none(),
+           py::arg("distortion_coeffs") = std::vector<double>(),
+           py::arg("calibrated_size") = py::none(),
            py::arg("marker_side") = defaults.markerSide,
+           py::arg("corner_refinement") = defaults.cornerRefinement,
            py::arg("pose_selection") = defaults.poseSelection,
            py::arg("parallel_binarisation") = defaults.parallelBinarisation,
            py::arg("max_relative_reprojection_error") = defaults.maxRelativeReprojectionError,
            py::arg("min_marker_side") = defaults.minMarkerSide)
+      .def_property_readonly("calibrated_size",
+                             [](const MarkerDetector& d) -> py::object {
+                               const cv::Size size = d.options().calibratedSize;
+                               if (size.empty()) return py::none();
+                               return py::make_tuple(size.width, size.height);
+                             })
       .def("detect", &Detect, py::arg("frame"),
            "The markers of an H x W, H x W x 3 (BGR) or H x W x 4 (BGRA) uint8 frame.")
       .def("draw", &Draw, py::arg("frame"), py::arg("detections"),
@@ -198,6 +230,8 @@ void BindDetector(py::module_& m) {
                              [](const MarkerDetector& d) { return d.options().focalLengthInWidths; })
       .def_property_readonly("marker_side",
                              [](const MarkerDetector& d) { return d.options().markerSide; })
+      .def_property_readonly("corner_refinement",
+                             [](const MarkerDetector& d) { return d.options().cornerRefinement; })
       .def_property_readonly("pose_selection",
                              [](const MarkerDetector& d) { return d.options().poseSelection; })
       .def_property_readonly("parallel_binarisation",

@@ -64,12 +64,24 @@ struct Options {
   // Tracking: from keepThreshold up to this displacement the previous marker takes the new
   // corners and its pose is solved again from the old one; beyond it the quad is decoded.
   double updateThreshold = 0.2;
-  // The camera: square pixels, principal point at the image centre, no distortion, and this
-  // focal length in image widths (0.86: a horizontal field of view of about 60 degrees).
+  // The camera when it is not calibrated: square pixels, principal point at the image centre, no
+  // distortion, and this focal length in image widths (0.86: a horizontal field of view of
+  // about 60 degrees).
   double focalLengthInWidths = 0.86;
+  // A calibrated camera, as cv::calibrateCamera gives it for frames of calibratedSize: the
+  // camera matrix (fx, 0, cx / 0, fy, cy / 0, 0, 1, pixels) and OpenCV's distortion coefficients
+  // (none, 4, 5, 8, 12 or 14). Frames of another size take it scaled by the ratio of the sizes,
+  // as when the camera's frames are resized. An empty calibratedSize: the camera above.
+  cv::Matx33d cameraMatrix = cv::Matx33d::eye();
+  std::vector<double> distortionCoeffs;
+  cv::Size calibratedSize;
   // Side of the printed black square in metres; when positive, translations are in metres.
   // 0 gives translations in fifths of the side.
   double markerSide = 0.0;
+  // Refine the corners of every decoded or moved marker to sub-pixel accuracy on the grey frame
+  // before its pose is solved (codes are still read under the contour's corners). Off gives the
+  // contour's corners, which lie about half a pixel inside the true outline.
+  bool cornerRefinement = true;
   // How each marker's pose is chosen from its corners (see PoseSelection in pemko.h): the pose
   // that fits them best unless set.
   PoseSelection poseSelection = POSE_BEST_FIT;
@@ -78,9 +90,10 @@ struct Options {
   bool parallelBinarisation = false;
   // With POSE_BEST_FIT, markers whose pose reprojects onto their corners worse (RMS) than this
   // fraction of their mean edge are dropped: no square at any pose makes such a quad, which is a
-  // pattern of the scene that happens to read as a code. True markers of 20-40 pixels, tilted
-  // up to 50 degrees, blurred and noisy, stay under 0.04. 0 keeps every marker.
-  double maxRelativeReprojectionError = 0.05;
+  // pattern of the scene that happens to read as a code (one measured at 0.05). True markers of
+  // 20-40 pixels, tilted up to 50 degrees, blurred and noisy, stay under 0.03 with corner
+  // refinement and under 0.037 without. 0 keeps every marker.
+  double maxRelativeReprojectionError = 0.04;
   // Smallest side in pixels of a marker's black square on the image, whatever the frame size.
   // Quads with a shorter edge, or enclosing less than its square, are not decoded.
   double minMarkerSide = 10.0;

@@ -164,6 +164,23 @@ def test_keywords_set_the_options(frame):
         pemko.MarkerDetector(min_side=10)
 
 
+def test_a_calibration_is_taken_and_scaled_with_the_frame(frame):
+    # The camera of the rendered frame written as a calibration for frames twice as large: at
+    # half that size the detector sees the camera the frame was rendered with.
+    f = 0.86 * 1280
+    doubled = np.array([[2 * f, 0, 2 * 640 + 0.5], [0, 2 * f, 2 * 360 + 0.5], [0, 0, 1]])
+    calibrated = pemko.MarkerDetector(camera_matrix=doubled, distortion_coeffs=[0, 0, 0, 0],
+                                      calibrated_size=(2560, 1440))
+    assert calibrated.calibrated_size == (2560, 1440)
+    for a, b in zip(calibrated.detect(frame), pemko.MarkerDetector().detect(frame)):
+        np.testing.assert_allclose(a.tvec, b.tvec, rtol=1e-4)
+    with pytest.raises(ValueError, match="calibrated_size"):
+        pemko.MarkerDetector(camera_matrix=doubled)
+    with pytest.raises(ValueError, match="pemko"):
+        pemko.MarkerDetector(camera_matrix=doubled, distortion_coeffs=[0.1, 0.2, 0.3],
+                             calibrated_size=(2560, 1440))
+
+
 @pytest.mark.parametrize("keyword, value", [("focal_length_in_widths", 0.0),
                                             ("focal_length_in_widths", float("nan")),
                                             ("marker_side", -0.05),

@@ -51,8 +51,18 @@ class MarkerDetector::Impl {
  public:
   explicit Impl(const Options& options) : options_(options) {
     CheckOptions(options);
+    // The detector takes or refuses the calibration now as it will at every frame size.
+    const cv::Matx33d& k = options.cameraMatrix;
+    if (!options.calibratedSize.empty() &&
+        !detector_.SetCameraIntrinsics(k(0, 0), k(1, 1), k(0, 2), k(1, 2),
+                                       options.distortionCoeffs)) {
+      CV_Error(cv::Error::StsBadArg,
+               "pemko: a calibration needs positive finite focal lengths, a finite principal "
+               "point and 0, 4, 5, 8, 12 or 14 finite distortion coefficients");
+    }
     detector_.SetPoseSelection(options.poseSelection);
     detector_.SetParallelBinarisation(options.parallelBinarisation);
+    detector_.SetCornerRefinement(options.cornerRefinement);
   }
 
   const Options& options() const { return options_; }
@@ -116,7 +126,18 @@ class MarkerDetector::Impl {
     detector_.SetResolutionAndLimits(size.width, size.height, options_.focalLengthInWidths,
                                      MinQuadArea(options_.minMarkerSide), options_.minMarkerSide,
                                      kMaxSegmentDeviation, kShortSegmentLength);
+    if (!options_.calibratedSize.empty()) SetCalibratedCamera(size);
     size_ = size;
+  }
+
+  // Resizing maps pixel centre x to (x + 0.5) * scale - 0.5; focal lengths scale plainly, and
+  // distortion, given in normalised coordinates, stays.
+  void SetCalibratedCamera(cv::Size size) {
+    const double sx = static_cast<double>(size.width) / options_.calibratedSize.width;
+    const double sy = static_cast<double>(size.height) / options_.calibratedSize.height;
+    const cv::Matx33d& k = options_.cameraMatrix;
+    detector_.SetCameraIntrinsics(k(0, 0) * sx, k(1, 1) * sy, (k(0, 2) + 0.5) * sx - 0.5,
+                                  (k(1, 2) + 0.5) * sy - 0.5, options_.distortionCoeffs);
   }
 
   bool FitsASquare(const Detection& detection) const {

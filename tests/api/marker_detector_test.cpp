@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -305,6 +307,99 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SquareFitCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------------------------
+// A calibrated camera: poses as true through its lens, at its size and resized.
+
+render::Camera CalibratedCamera() {
+  render::Camera camera{1280, 720};
+  camera.fx = 1000;
+  camera.fy = 1020;
+  camera.cx = 655;
+  camera.cy = 350;
+  camera.distortion = {-0.25, 0.08, 0.001, -0.0005};
+  return camera;
+}
+
+Options CalibratedOptions(const render::Camera& camera) {
+  Options options;
+  options.cameraMatrix = camera.Matrix();
+  options.distortionCoeffs = camera.distortion;
+  options.calibratedSize = camera.Size();
+  return options;
+}
+
+struct CalibrationCase {
+  std::string name;
+  double scale;       // of the frame against the calibrated size
+  bool calibrated;    // whether the detector is given the calibration
+  double maxRotation;  // radians
+  double maxPosition;  // part of the distance
+};
+
+class CalibrationTest : public test::QuadThresholdGuard,
+                        public ::testing::WithParamInterface<CalibrationCase> {};
+
+TEST_P(CalibrationTest, PosesThroughTheLens) {
+  const render::Camera camera = CalibratedCamera();
+  const render::Frame frame = test::ThreeMarkerFrameThrough(camera, 0.25);
+  cv::Mat image = frame.image;
+  if (GetParam().scale != 1) {
+    cv::resize(frame.image, image, {}, GetParam().scale, GetParam().scale, cv::INTER_AREA);
+  }
+  MarkerDetector detector(GetParam().calibrated ? CalibratedOptions(camera) : Options());
+  const std::vector<Detection> detections = detector.detect(image);
+  ASSERT_EQ(detections.size(), 3u);
+  double worstRotation = 0, worstPosition = 0;
+  for (const Detection& d : detections) {
+    const render::MarkerTruth& truth = TruthOfId(frame, d.id);
+    worstRotation = std::max(worstRotation, RotationAngle(d.rvec, truth.pose.rvec));
+    worstPosition = std::max(worstPosition, cv::norm(d.tvec - truth.pose.tvec) /
+                                                cv::norm(truth.pose.tvec));
+  }
+  if (GetParam().calibrated) {
+    EXPECT_LT(worstRotation, GetParam().maxRotation);
+    EXPECT_LT(worstPosition, GetParam().maxPosition);
+  } else {
+    // Without the calibration the lens bends the poses: this is what the cases above mend.
+    EXPECT_TRUE(worstRotation > GetParam().maxRotation || worstPosition > GetParam().maxPosition);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, CalibrationTest,
+    ::testing::Values(CalibrationCase{"AtItsSize", 1.0, true, 0.03, 0.02},
+                      CalibrationCase{"HalfSize", 0.5, true, 0.05, 0.03},
+                      CalibrationCase{"Uncalibrated", 1.0, false, 0.03, 0.02}),
+    [](const ::testing::TestParamInfo<CalibrationCase>& info) { return info.param.name; });
+
+struct BadCalibration {
+  std::string name;
+  Options options;
+};
+
+Options WithCalibration(double fx, std::vector<double> distortion) {
+  Options options = CalibratedOptions(CalibratedCamera());
+  options.cameraMatrix(0, 0) = fx;
+  options.distortionCoeffs = std::move(distortion);
+  return options;
+}
+
+class BadCalibrationTest : public test::QuadThresholdGuard,
+                           public ::testing::WithParamInterface<BadCalibration> {};
+
+TEST_P(BadCalibrationTest, IsRefusedWhenTheDetectorIsMade) {
+  EXPECT_THROW(MarkerDetector detector(GetParam().options), cv::Exception);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, BadCalibrationTest,
+    ::testing::Values(BadCalibration{"ZeroFocalLength", WithCalibration(0, {})},
+                      BadCalibration{"NanFocalLength", WithCalibration(NAN, {})},
+                      BadCalibration{"ThreeCoefficients", WithCalibration(1000, {0.1, 0, 0})},
+                      BadCalibration{"InfiniteCoefficient",
+                                     WithCalibration(1000, {INFINITY, 0, 0, 0})}),
+    [](const ::testing::TestParamInfo<BadCalibration>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
 // Tracking: on by option only.
 
 TEST_F(MarkerDetectorTest, TrackingCarriesMarkersOverOnlyWhenAskedTo) {
@@ -350,6 +445,7 @@ TEST_P(DrawTest, DrawsWhatTheDetectorDrawsIntoItsFrame) {
 
   Detector seed;
   seed.SetResolutionAndLimits(640, 480, 0.86, 0.5 * 10 * 10, 10, 8, 16);
+  seed.SetCornerRefinement(options.cornerRefinement);
   cv::Mat expected = frame.clone();
   IplImage image = cvIplImage(expected);
   seed.DetectMarkers(&image, GetParam().path == QuadPath::Segments, true);

@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
                         {"update_threshold", defaults.updateThreshold},
                         {"focal_length_in_widths", defaults.focalLengthInWidths},
                         {"marker_side", defaults.markerSide},
+                        {"corner_refinement", defaults.cornerRefinement},
                         {"pose_selection", static_cast<int>(defaults.poseSelection)},
                         {"parallel_binarisation", defaults.parallelBinarisation},
                         {"max_relative_reprojection_error", defaults.maxRelativeReprojectionError},

@@ -119,6 +119,22 @@ INSTANTIATE_TEST_SUITE_P(
            return Args{t.WriteImage("a.png"), "--overlay-video", w / "missing/v.avi"};
          },
          "cannot write"},
+        // Checked before the first frame: nothing is processed (stdout stays empty).
+        {"OverlayVideoOfAnUnknownKind",
+         [](const DetectCliTest& t, const ScratchFolder& w) {
+           return Args{t.WriteImage("a.png"), "--overlay-video", w / "v.xyz"};
+         },
+         "v.xyz': a video name must end in .avi, .mp4, .m4v, .mov or .mkv"},
+        {"OverlayVideoAtARateItsCodecRefuses",
+         [](const DetectCliTest& t, const ScratchFolder& w) {
+           return Args{t.WriteImage("a.png"), "--overlay-video", w / "v.mp4", "--fps", "999.99"};
+         },
+         "v.mp4: no video writer opens for it at 999.99 frames a second"},
+        {"OverlayVideoToStandardOutput",
+         [](const DetectCliTest& t, const ScratchFolder&) {
+           return Args{t.WriteImage("a.png"), "--overlay-video", "-"};
+         },
+         "a video cannot go to standard output"},
         {"OutputIsTheInput",
          [](const DetectCliTest& t, const ScratchFolder&) {
            const std::string image = t.WriteImage("a.png");
@@ -237,6 +253,7 @@ struct TrackingCase {
   bool video;
   std::vector<std::string> flags;
   std::vector<bool> tracked;  // per frame
+  std::string header;         // the header's "track"
 };
 
 void PrintTo(const TrackingCase& c, std::ostream* os) { *os << c.name; }
@@ -255,6 +272,7 @@ TEST_P(TrackingTest, DefaultsToVideosOnlyAndFollowsTheFlags) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const auto lines = JsonLines(result.out);
   ASSERT_EQ(lines.size(), c.tracked.size() + 1);
+  EXPECT_EQ(lines[0]["track"], c.header);
   for (std::size_t i = 0; i < c.tracked.size(); ++i) {
     EXPECT_EQ(lines[i + 1]["tracked"], c.tracked[i]) << "frame " << i;
   }
@@ -262,10 +280,10 @@ TEST_P(TrackingTest, DefaultsToVideosOnlyAndFollowsTheFlags) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TrackingTest,
                          testing::ValuesIn(std::vector<TrackingCase>{
-                             {"ImagesByDefault", false, {}, {false, false, false}},
-                             {"ImagesWithTrack", false, {"--track"}, {false, true, true}},
-                             {"VideoByDefault", true, {}, {false, true, true}},
-                             {"VideoWithNoTrack", true, {"--no-track"}, {false, false, false}},
+                             {"ImagesByDefault", false, {}, {false, false, false}, "videos and cameras"},
+                             {"ImagesWithTrack", false, {"--track"}, {false, true, true}, "on"},
+                             {"VideoByDefault", true, {}, {false, true, true}, "videos and cameras"},
+                             {"VideoWithNoTrack", true, {"--no-track"}, {false, false, false}, "off"},
                          }),
                          [](const testing::TestParamInfo<TrackingCase>& info) {
                            return info.param.name;
@@ -304,6 +322,29 @@ TEST_F(DetectCliTest, BadFileInAFolderIsReportedAndSkipped) {
   EXPECT_EQ(lines[2]["file"], work / "in/c.jpg");
 }
 
+// A JPEG cut short decodes with a grey bottom: the frame is used, said to be truncated on stderr,
+// in its JSON line and in the summary, and the run still succeeds.
+TEST_F(DetectCliTest, TruncatedJpegIsProcessedWithAWarning) {
+  std::filesystem::create_directory(work / "in");
+  std::vector<uchar> jpeg;
+  cv::imencode(".jpg", Picture({320, 240}, 3), jpeg);
+  const std::string cut =
+      work.WriteText("in/a.jpg", std::string(jpeg.begin(), jpeg.begin() + jpeg.size() * 6 / 10));
+  const std::string whole = work.WriteText("in/b.jpg", std::string(jpeg.begin(), jpeg.end()));
+  const ProcessResult result = Run({work / "in"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto errors = result.ErrLines();
+  ASSERT_EQ(errors.size(), 2u) << result.err;
+  EXPECT_EQ(errors[0],
+            "pemko-detect: warning: '" + cut + "': truncated JPEG, its missing part is grey");
+  EXPECT_NE(errors[1].find("2 frames (1 of a truncated JPEG)"), std::string::npos) << errors[1];
+  const auto lines = JsonLines(result.out);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1]["truncated"], true);
+  EXPECT_EQ(lines[1]["height"], 240);
+  EXPECT_FALSE(lines[2].contains("truncated"));
+}
+
 TEST_F(DetectCliTest, OutputsAppearWholeWithNothingElseBesideThem) {
   const std::string a = WriteImage("a.png");
   const std::string b = WriteImage("b.png", {80, 60});
@@ -315,10 +356,10 @@ TEST_F(DetectCliTest, OutputsAppearWholeWithNothingElseBesideThem) {
                                     work / "overlay/new", "--overlay-video", work / "v.avi"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(
-      ListTree(work.path()),
-      (std::vector<std::string>{"a.png", "b.png", "out.jsonl", "overlay", "overlay/new",
-                                "overlay/new/000000_a.png", "overlay/new/000001_b.png", "v.avi"}));
+  EXPECT_EQ(ListTree(work.path()),
+            (std::vector<std::string>{"a.png", "b.png", "out.jsonl", "overlay", "overlay/new",
+                                      "overlay/new/.pemko-output", "overlay/new/000000_a.png",
+                                      "overlay/new/000001_b.png", "v.avi"}));
   const auto lines = JsonLines(ReadWholeFile(work / "out.jsonl"));
   const auto expected = JsonLines(onStdout.out);
   ASSERT_EQ(lines.size(), expected.size());

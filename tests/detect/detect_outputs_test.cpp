@@ -1,8 +1,11 @@
 // Where pemko-detect's output files go: devices, FIFOs and standard output are written to as
 // they stand, symbolic links are followed, regular files are replaced whole.
 #include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "detect/detect_cli_fixture.h"
+#include "support/tiny_disk.h"
 
 namespace pemko::test {
 namespace {
@@ -145,21 +149,101 @@ TEST_F(DetectCliTest, DeviceThatRefusesWritesFailsTheRun) {
   const ProcessResult result = Run({WriteImage("a.png"), "-q", "-o", "/dev/full"});
   EXPECT_EQ(result.exitCode, 1);
   ASSERT_EQ(result.ErrLines().size(), 1u) << result.err;
-  EXPECT_NE(result.err.find("cannot write /dev/full: No space left on device"),
-            std::string::npos)
+  EXPECT_NE(result.err.find("cannot write /dev/full: No space left on device"), std::string::npos)
       << result.err;
 }
 
 TEST_F(DetectCliTest, ReplacedFileKeepsItsMode) {
   const std::string output = work.WriteText("out.jsonl", "old\n");
-  fs::permissions(output, fs::perms::owner_read | fs::perms::owner_write |
-                              fs::perms::group_read);
+  fs::permissions(output, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   const ProcessResult result = Run({WriteImage("a.png"), "-q", "-o", output});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(JsonLines(ReadWholeFile(output)).size(), 2u);
   EXPECT_EQ(fs::status(output).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
+
+// Runs the tool with stdout and stderr both on one pseudo-terminal, as in a shell, and returns
+// what the terminal received.
+std::string RunOnATerminal(const std::vector<std::string>& args, const fs::path& logs) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return "no terminal";
+  const std::string terminal = ::ptsname(master);
+  const StartedProcess started = StartProcess(PEMKO_DETECT_TOOL, args, logs, {}, terminal);
+  std::string received;
+  char buffer[4096];
+  bool running = started.pid > 0;
+  while (running) {
+    pollfd ready{master, POLLIN, 0};
+    if (::poll(&ready, 1, 20) > 0) {
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    running = ::waitpid(started.pid, &status, WNOHANG) == 0;
+  }
+  for (pollfd ready{master, POLLIN, 0}; ::poll(&ready, 1, 0) > 0;) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    received.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(master);
+  return received;
+}
+
+// The progress bar is redrawn in place with "\r" and an erase; on the terminal that shows the
+// JSON Lines it would run into them, so it is drawn only when they go elsewhere.
+TEST_F(DetectCliTest, ProgressBarKeepsOffTheJsonOnATerminal) {
+  const std::string video = WriteVideo("v.avi", 3);
+  const std::string onStdout = RunOnATerminal({video}, logs.path());
+  EXPECT_EQ(onStdout.find("\033[K"), std::string::npos) << onStdout;
+  EXPECT_NE(onStdout.find("{\"type\":\"header\""), std::string::npos) << onStdout;
+  EXPECT_NE(onStdout.find("3 frames"), std::string::npos) << onStdout;
+  const std::string toFile = RunOnATerminal({video, "-o", work / "out.jsonl"}, logs.path());
+  EXPECT_NE(toFile.find("\033[K"), std::string::npos) << toFile;
+}
+
+struct FullDiskCase {
+  std::string name;
+  std::string option;
+  std::string output;  // on the full disk
+  std::string diskSize;
+  int frames;
+  cv::Size size;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+
+class FullDiskTest : public DetectCliTest, public testing::WithParamInterface<FullDiskCase> {};
+
+// Whatever output runs out of space, the run fails with one line and leaves nothing on the disk:
+// a video writer reports no error of its own, so its file is checked before it counts.
+TEST_P(FullDiskTest, RunFailsAndLeavesNothing) {
+  const FullDiskCase& c = GetParam();
+  const TinyDisk disk(c.diskSize);
+  if (!disk.mounted()) GTEST_SKIP() << "no small tmpfs to fill (needs root and mount)";
+  fs::create_directory(work / "frames");
+  for (int i = 0; i < c.frames; ++i) {
+    WriteImage("frames/" + std::to_string(100 + i) + ".png", c.size, i);
+  }
+  const ProcessResult result = Run({work / "frames", "-q", c.option, disk / c.output});
+  EXPECT_EQ(result.exitCode, 1);
+  ASSERT_EQ(result.ErrLines().size(), 1u) << result.err;
+  EXPECT_NE(result.err.find("cannot write"), std::string::npos) << result.err;
+  EXPECT_EQ(ListTree(disk.path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FullDiskTest,
+                         testing::ValuesIn(std::vector<FullDiskCase>{
+                             {"JsonLines", "-o", "out.jsonl", "4k", 60, {32, 24}},
+                             {"OverlayFolder", "--overlay", "overlay", "200k", 12, {320, 240}},
+                             {"VideoAvi", "--overlay-video", "v.avi", "200k", 12, {320, 240}},
+                             {"VideoMkv", "--overlay-video", "v.mkv", "200k", 12, {320, 240}},
+                             {"VideoMp4", "--overlay-video", "v.mp4", "200k", 12, {320, 240}},
+                         }),
+                         [](const testing::TestParamInfo<FullDiskCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace pemko::test

@@ -3,6 +3,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,43 @@ TEST_F(HostCliTest, RenderedMarkerIsPrintedWithItsId) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out.rfind(image + " (640x480): 1 marker\n  record 0: id 5\n", 0), 0u)
       << result.out;
+}
+
+// Nothing that failed is reported as success: output that cannot be written and a run without
+// a single frame exit with 1, as pemko-detect's do.
+TEST_F(HostCliTest, StdoutThatCannotBeWrittenFailsTheRun) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const ProcessResult result = RunProcess(
+      "/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", PEMKO_HOST_TOOL, WriteImage("a.png")},
+      logs.path());
+  EXPECT_EQ(result.exitCode, 1);
+  ASSERT_EQ(result.ErrLines().size(), 1u) << result.err;
+  EXPECT_NE(result.err.find("cannot write stdout: No space left on device"), std::string::npos)
+      << result.err;
+}
+
+TEST_F(HostCliTest, FolderWithoutImagesFailsTheRun) {
+  std::filesystem::create_directory(work / "texts");
+  work.WriteText("texts/a.txt", "no image");
+  const ProcessResult result = Run({work / "texts"});
+  EXPECT_EQ(result.exitCode, 1);
+  const auto lines = result.ErrLines();
+  ASSERT_EQ(lines.size(), 2u) << result.err;
+  EXPECT_NE(lines[0].find("skipped"), std::string::npos) << result.err;
+  EXPECT_EQ(lines[1], "pemko-host: no frame processed");
+  EXPECT_EQ(result.out, "");
+}
+
+TEST_F(HostCliTest, TruncatedJpegIsProcessedWithAWarning) {
+  std::vector<uchar> jpeg;
+  cv::imencode(".jpg", cv::Mat(240, 320, CV_8UC3, cv::Scalar(40, 90, 200)), jpeg);
+  const std::string file =
+      work.WriteText("cut.jpg", std::string(jpeg.begin(), jpeg.begin() + jpeg.size() * 6 / 10));
+  const ProcessResult result = Run({file});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "pemko-host: warning: '" + file + "': truncated JPEG, its missing part is grey\n");
+  EXPECT_EQ(result.out, file + " (320x240): 0 markers\n");
 }
 
 }  // namespace

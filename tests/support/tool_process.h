@@ -40,18 +40,27 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
   return text.str();
 }
 
-// The tool's stdout and stderr pass through two files in `logs`. `environment` changes the
-// child's environment: "NAME=value" sets a variable, "NAME" removes it.
-inline ProcessResult RunProcess(const std::string& tool, const std::vector<std::string>& args,
-                                const std::filesystem::path& logs,
-                                const std::vector<std::string>& environment = {}) {
-  const std::filesystem::path outPath = logs / "tool-stdout";
-  const std::filesystem::path errPath = logs / "tool-stderr";
+// A tool started in a child process, not yet waited for.
+struct StartedProcess {
+  pid_t pid = -1;  // -1 when it could not be started
+  std::filesystem::path outPath;
+  std::filesystem::path errPath;
+};
+
+// The tool's stdout and stderr pass through two files in `logs`, or both go to `terminal` when
+// one is given. `environment` changes the child's environment: "NAME=value" sets a variable,
+// "NAME" removes it.
+inline StartedProcess StartProcess(const std::string& tool, const std::vector<std::string>& args,
+                                   const std::filesystem::path& logs,
+                                   const std::vector<std::string>& environment = {},
+                                   const std::string& terminal = {}) {
+  StartedProcess started{-1, logs / "tool-stdout", logs / "tool-stderr"};
+  if (!terminal.empty()) started.outPath = started.errPath = terminal;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, started.outPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, started.errPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
@@ -77,22 +86,34 @@ inline ProcessResult RunProcess(const std::string& tool, const std::vector<std::
   for (std::string& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  ProcessResult result;
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
+  if (spawned == 0) started.pid = pid;
+  return started;
+}
+
+// Waits for the tool to end and collects what it wrote.
+inline ProcessResult WaitProcess(const StartedProcess& started, const std::string& tool) {
+  ProcessResult result;
+  if (started.pid < 0) {
     result.err = "cannot start " + tool;
     return result;
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(started.pid, &status, 0);
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  result.out = ReadWholeFile(outPath);
-  result.err = ReadWholeFile(errPath);
-  std::filesystem::remove(outPath);
-  std::filesystem::remove(errPath);
+  result.out = ReadWholeFile(started.outPath);
+  result.err = ReadWholeFile(started.errPath);
+  std::filesystem::remove(started.outPath);
+  std::filesystem::remove(started.errPath);
   return result;
+}
+
+inline ProcessResult RunProcess(const std::string& tool, const std::vector<std::string>& args,
+                                const std::filesystem::path& logs,
+                                const std::vector<std::string>& environment = {}) {
+  return WaitProcess(StartProcess(tool, args, logs, environment), tool);
 }
 
 // Every path below `folder`, hidden ones included, relative to it: what a run left behind.

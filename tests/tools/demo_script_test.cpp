@@ -99,8 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
            return w / "forged";
          },
          false, "not an earlier output"},
-        {"AFile",
-         [](const ScratchFolder& w) { return w.WriteText("notes.txt", "x"); }, false,
+        {"AFile", [](const ScratchFolder& w) { return w.WriteText("notes.txt", "x"); }, false,
          "exists and is not a folder"},
         {"BelowAFile",
          [](const ScratchFolder& w) { return w.WriteText("notes.txt", "x") + "/demo"; }, false,
@@ -176,8 +175,7 @@ TEST(DemoScript, ReplacesItsOwnOutputOnlyWhileNothingWasAdded) {
   work.WriteText("demo/frames/notes.txt", "mine\n");
   const ProcessResult third = RunDemo(logs, {"--check-only", out});
   EXPECT_EQ(third.exitCode, 1);
-  EXPECT_NE(third.err.find("not an earlier output of this demo"), std::string::npos)
-      << third.err;
+  EXPECT_NE(third.err.find("not an earlier output of this demo"), std::string::npos) << third.err;
   EXPECT_EQ(ReadWholeFile(out + "/frames/notes.txt"), "mine\n");
 }
 

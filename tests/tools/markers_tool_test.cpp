@@ -58,9 +58,9 @@ TEST(MarkersTool, WritesTheEightPicturesAndTheSheets) {
   EXPECT_EQ(run.errors, "");
   // Only the finished files: no temporary file is left behind.
   EXPECT_EQ(Entries(out.path()),
-            (std::set<std::string>{"marker-0.png", "marker-1.png", "marker-2.png", "marker-3.png",
-                                   "marker-4.png", "marker-5.png", "marker-6.png", "marker-7.png",
-                                   "sheet-1.svg", "sheet-2.svg"}));
+            (std::set<std::string>{".pemko-output", "marker-0.png", "marker-1.png", "marker-2.png",
+                                   "marker-3.png", "marker-4.png", "marker-5.png", "marker-6.png",
+                                   "marker-7.png", "sheet-1.svg", "sheet-2.svg"}));
   for (int id = 0; id < 8; ++id) {
     SCOPED_TRACE(id);
     const std::string name = "marker-" + std::to_string(id) + ".png";
@@ -104,8 +104,8 @@ TEST(MarkersTool, WritesTheChosenIdsAtTheChosenSizes) {
   const ToolRun run = RunTool(kTool, {"-o", out.path().string(), "--ids", "5,3", "--png-side",
                                       "100", "--mm", "30", "--paper", "letter"});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_EQ(Entries(out.path()),
-            (std::set<std::string>{"marker-3.png", "marker-5.png", "sheet-1.svg"}));
+  EXPECT_EQ(Entries(out.path()), (std::set<std::string>{".pemko-output", "marker-3.png",
+                                                        "marker-5.png", "sheet-1.svg"}));
   const cv::Mat png = cv::imread(out / "marker-3.png", cv::IMREAD_UNCHANGED);
   EXPECT_EQ(cv::norm(png, render::MarkerImageOfSide(3, 100), cv::NORM_INF), 0);
   const std::string svg = ReadWholeFile(out / "sheet-1.svg");
@@ -119,8 +119,96 @@ TEST(MarkersTool, MakesAMissingOutputDirectory) {
   const ScratchFolder scratch;
   const ToolRun run = RunTool(kTool, {"-o", scratch / "a/b", "--ids", "1", "--no-svg"});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_EQ(Entries(scratch / "a/b"), (std::set<std::string>{"marker-1.png"}));
+  EXPECT_EQ(Entries(scratch / "a/b"), (std::set<std::string>{".pemko-output", "marker-1.png"}));
 }
+
+// One marker of a sheet as drawn: its white printed square, its cut marks and its label.
+struct DrawnMarker {
+  cv::Rect2d square;
+  cv::Rect2d reach;  // the square with its cut marks
+  double labelWidth = 0;
+};
+
+double Attribute(const std::string& element, const std::string& name) {
+  const std::size_t at = element.find(" " + name + "=\"");
+  return at == std::string::npos ? -1 : std::stod(element.substr(at + name.size() + 3));
+}
+
+std::vector<DrawnMarker> DrawnMarkers(const std::string& svg) {
+  std::vector<DrawnMarker> markers;
+  for (std::size_t at = svg.find("<g id=\"marker-"); at != std::string::npos;
+       at = svg.find("<g id=\"marker-", at + 1)) {
+    const std::string group = svg.substr(at, svg.find("</g>\n</g>", at) - at);
+    const std::string rect = group.substr(group.find("<rect "));
+    DrawnMarker marker;
+    marker.square = {Attribute(rect, "x"), Attribute(rect, "y"), Attribute(rect, "width"),
+                     Attribute(rect, "height")};
+    marker.reach = marker.square;
+    for (std::size_t line = group.find("<line "); line != std::string::npos;
+         line = group.find("<line ", line + 1)) {
+      const std::string element = group.substr(line, group.find("/>", line) - line);
+      for (const char* end : {"1", "2"}) {
+        const cv::Point2d point(Attribute(element, std::string("x") + end),
+                                Attribute(element, std::string("y") + end));
+        marker.reach |= cv::Rect2d(point, cv::Size2d(0, 0));
+      }
+    }
+    const std::string text = group.substr(group.find("<text "));
+    const std::string label =
+        text.substr(text.find('>') + 1, text.find("</text>") - text.find('>') - 1);
+    marker.labelWidth = 0.6 * Attribute(text, "font-size") * static_cast<double>(label.size());
+    markers.push_back(marker);
+  }
+  return markers;
+}
+
+struct SheetCase {
+  std::string name;
+  std::string mm;
+  std::string paper;
+  cv::Size2d page;
+  std::size_t perPage;
+};
+
+void PrintTo(const SheetCase& c, std::ostream* os) { *os << c.name; }
+
+class SheetLayoutTest : public ::testing::TestWithParam<SheetCase> {};
+
+// As many markers a page as fit, each with its cut marks on the page and clear of the footer and
+// of the other markers, its label between the cut marks of its corners.
+TEST_P(SheetLayoutTest, PacksTheMarkersThatFit) {
+  const SheetCase& c = GetParam();
+  const ScratchFolder out;
+  const ToolRun run =
+      RunTool(kTool, {"-o", out.path().string(), "--mm", c.mm, "--paper", c.paper, "--no-png"});
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const std::size_t pages = (8 + c.perPage - 1) / c.perPage;
+  ASSERT_EQ(Entries(out.path()).size(), pages + 1);  // and the stamp
+  for (std::size_t page = 1; page <= pages; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const std::vector<DrawnMarker> markers =
+        DrawnMarkers(ReadWholeFile(out / ("sheet-" + std::to_string(page) + ".svg")));
+    EXPECT_EQ(markers.size(), page < pages ? c.perPage : 8 - (pages - 1) * c.perPage);
+    const cv::Rect2d usable(5, 5, c.page.width - 10, c.page.height - 5 - 20);  // above the footer
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+      SCOPED_TRACE("marker " + std::to_string(i));
+      EXPECT_EQ(markers[i].reach & usable, markers[i].reach);
+      EXPECT_LT(markers[i].labelWidth, markers[i].square.width);
+      for (std::size_t j = 0; j < i; ++j)
+        EXPECT_TRUE((markers[i].reach & markers[j].reach).empty());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sheets, SheetLayoutTest,
+    ::testing::Values(SheetCase{"A4At80mm", "80", "a4", {210, 297}, 2},
+                      SheetCase{"A4At50mm", "50", "a4", {210, 297}, 4},
+                      SheetCase{"A4At20mm", "20", "a4", {210, 297}, 8},
+                      SheetCase{"A4At7mm", "7", "a4", {210, 297}, 8},
+                      SheetCase{"A3At120mm", "120", "a3", {297, 420}, 2},
+                      SheetCase{"LetterAt80mm", "80", "letter", {215.9, 279.4}, 1}),
+    [](const ::testing::TestParamInfo<SheetCase>& info) { return info.param.name; });
 
 struct BadRequest {
   std::string name;
@@ -141,7 +229,8 @@ TEST_P(MarkersToolRefusal, SaysWhyOnOneLineAndWritesNothing) {
   EXPECT_NE(run.exitCode, 0);
   EXPECT_EQ(LineCount(run.errors), 1) << run.errors;
   EXPECT_EQ(run.errors.rfind("pemko-markers: ", 0), 0u) << run.errors;
-  EXPECT_TRUE(Entries(scratch / "out").empty());
+  // Not even an empty folder.
+  EXPECT_FALSE(std::filesystem::exists(scratch / "out"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

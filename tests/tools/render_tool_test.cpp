@@ -26,7 +26,7 @@ TEST(RenderTool, WritesRandomFramesAndTheirTruth) {
                                       "240", "--count", "3", "--seed", "5", "--noise", "2",
                                       "--side-min", "30", "--side-max", "60"});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_EQ(Entries(out.path()), (std::set<std::string>{"frame-0000.png", "truth.json"}));
+  EXPECT_EQ(Entries(out.path()), (std::set<std::string>{".pemko-output", "frame-0000.png", "truth.json"}));
   const json truth = Truth(out);
   const render::Camera camera = truth.at("camera").get<render::Camera>();
   EXPECT_EQ(camera.width, 320);
@@ -86,7 +86,7 @@ TEST(RenderTool, RendersASceneFileWithItsCameraAndHiddenParts) {
                                       "--hide-frames", "1,1", "--prefix", "shot"});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(Entries(out / "frames"),
-            (std::set<std::string>{"shot-0000.png", "shot-0001.png", "truth.json"}));
+            (std::set<std::string>{".pemko-output", "shot-0000.png", "shot-0001.png", "truth.json"}));
   const json truth = json::parse(ReadWholeFile(out / "frames/truth.json"));
   const render::Camera camera{200, 150, 1.1};
   render::PoseLayout layout;
@@ -114,7 +114,7 @@ TEST(RenderTool, WritesAVideoBesideTheFrames) {
                                       "120", "--frames", "3", "--side-min", "20", "--side-max",
                                       "30", "--video", "clip.avi", "--no-png"});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_EQ(Entries(out.path()), (std::set<std::string>{"clip.avi", "truth.json"}));
+  EXPECT_EQ(Entries(out.path()), (std::set<std::string>{".pemko-output", "clip.avi", "truth.json"}));
   EXPECT_GT(ReadWholeFile(out / "clip.avi").size(), 1000u);
   EXPECT_EQ(Truth(out).at("frames").size(), 3u);
 }
@@ -142,7 +142,8 @@ TEST_P(RenderToolRefusal, SaysWhyOnOneLineAndWritesNothing) {
   EXPECT_NE(run.exitCode, 0);
   EXPECT_EQ(LineCount(run.errors), 1) << run.errors;
   EXPECT_EQ(run.errors.rfind("pemko-render: ", 0), 0u) << run.errors;
-  EXPECT_TRUE(Entries(scratch / "out").empty());
+  // Not even an empty folder.
+  EXPECT_FALSE(std::filesystem::exists(scratch / "out"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,29 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <system_error>
+#include <string>
 #include <vector>
 
 namespace pemko::tools {
-namespace {
 
 namespace fs = std::filesystem;
-
-std::string Describe(const fs::path& path, int error) {
-  return "cannot write " + path.string() + ": " + std::strerror(error);
-}
-
-}  // namespace
-
-bool EnsureDirectory(const fs::path& directory, std::string& error) {
-  std::error_code code;
-  fs::create_directories(directory, code);
-  if (!code && fs::is_directory(directory, code)) return true;
-  error = "cannot use " + directory.string() + " as output directory: " +
-          (code ? code.message() : std::string("not a directory"));
-  return false;
-}
 
 TemporaryFile::TemporaryFile(fs::path target) : target_(std::move(target)) {}
 
@@ -35,8 +18,8 @@ TemporaryFile::~TemporaryFile() {
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
-bool TemporaryFile::Create(std::string& error) {
-  // A hidden name in the target's directory, so that the rename never crosses file systems.
+bool TemporaryFile::Create(int& failure) {
+  // A hidden name in the target's folder, so that the rename never crosses file systems.
   const std::string extension = target_.extension().string();
   const fs::path pattern =
       target_.parent_path() / ("." + target_.stem().string() + ".tmp-XXXXXX" + extension);
@@ -45,7 +28,7 @@ bool TemporaryFile::Create(std::string& error) {
   name.push_back('\0');
   const int fd = ::mkstemps(name.data(), static_cast<int>(extension.size()));
   if (fd < 0) {
-    error = Describe(target_, errno);
+    failure = errno;
     return false;
   }
   temporary_ = name.data();
@@ -56,18 +39,14 @@ bool TemporaryFile::Create(std::string& error) {
   struct stat replaced {};
   const bool exists = ::stat(target_.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
   const bool usable = ::fchmod(fd, exists ? replaced.st_mode & 07777 : 0666 & ~mask) == 0;
-  const int failure = errno;
+  failure = errno;
   ::close(fd);
-  if (!usable) {
-    error = Describe(target_, failure);
-    return false;
-  }
-  return true;
+  return usable;
 }
 
-bool TemporaryFile::Commit(std::string& error) {
+bool TemporaryFile::Commit(int& failure) {
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    error = Describe(target_, errno);
+    failure = errno;
     return false;
   }
   temporary_.clear();

@@ -1,19 +1,15 @@
-// Files that appear whole or not at all: written under a temporary name in their own directory,
+// A file that appears whole or not at all: written under a temporary name in its own folder,
 // then renamed over the target.
 #ifndef PEMKO_TOOLS_COMMON_ATOMIC_FILE_H
 #define PEMKO_TOOLS_COMMON_ATOMIC_FILE_H
 
 #include <filesystem>
-#include <string>
 
 namespace pemko::tools {
 
-// Makes `directory` and its missing parents; false and a message when that fails or the place
-// is not a directory.
-bool EnsureDirectory(const std::filesystem::path& directory, std::string& error);
-
 // A temporary file beside `target`, with the target's extension (for writers that choose their
 // format by it) and the mode of the file it replaces. Removed on destruction unless committed.
+// Failures come back as errno values, for the caller to name the file as the user knows it.
 class TemporaryFile {
  public:
   explicit TemporaryFile(std::filesystem::path target);
@@ -21,11 +17,10 @@ class TemporaryFile {
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-  // False and a message when no temporary file could be made.
-  bool Create(std::string& error);
+  bool Create(int& failure);
   const std::filesystem::path& Path() const { return temporary_; }
   // Renames the finished temporary file to the target.
-  bool Commit(std::string& error);
+  bool Commit(int& failure);
 
  private:
   std::filesystem::path target_;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "common/stop_signals.h"
+
 namespace pemko::tools {
 namespace {
 
@@ -15,8 +17,32 @@ namespace fs = std::filesystem;
 
 constexpr int kMaxLinks = 40;  // as the kernel's own limit for one path
 
-// The file that opening `path` for writing reaches: `path` with every symbolic link at its end
-// followed. A dangling link leads to the name it points to, which is then created.
+constexpr useconds_t kReaderPoll = 10000;
+
+// Opening a FIFO for writing waits for its reader. It is tried without blocking until a reader
+// comes, so that a stop signal ends the wait however early it arrived; EINTR when it did.
+int OpenDirect(const fs::path& path) {
+  for (;;) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return fd;
+      const int failure = errno;
+      ::close(fd);
+      errno = failure;
+      return -1;
+    }
+    if (errno != ENXIO) return -1;
+    if (StopRequested()) {
+      errno = EINTR;
+      return -1;
+    }
+    ::usleep(kReaderPoll);
+  }
+}
+
+}  // namespace
+
 bool FollowLinks(const fs::path& path, fs::path& target, int& failure) {
   fs::path p = path;
   for (int links = 0; links <= kMaxLinks; ++links) {
@@ -52,8 +78,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-}  // namespace
-
 OutputFile::~OutputFile() {
   if (fd_ >= 0 && !stdout_) ::close(fd_);
 }
@@ -62,8 +86,8 @@ std::string OutputFile::Describe(int error) const {
   return "cannot write " + name_ + ": " + std::strerror(error);
 }
 
-bool OutputFile::Open(const std::string& path, std::string& error) {
-  name_ = path;
+bool OutputFile::Open(const std::string& path, std::string& error, const std::string& shown) {
+  name_ = shown.empty() ? path : shown;
   if (path == "-") {
     stdout_ = true;
     return true;
@@ -77,7 +101,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
   struct stat info {};
   if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     if (S_ISDIR(info.st_mode)) {
-      error = "'" + path + "': is a folder";
+      error = "'" + name_ + "': is a folder";
       return false;
     }
     if (::access(target.c_str(), W_OK) != 0) {
@@ -88,8 +112,9 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     return true;
   }
   temporary_.emplace(target);
-  if (!temporary_->Create(error)) {
+  if (!temporary_->Create(failure)) {
     temporary_.reset();
+    error = Describe(failure);
     return false;
   }
   return true;
@@ -100,12 +125,16 @@ bool OutputFile::OpenStream(std::string& error) {
     fd_ = STDOUT_FILENO;
     return true;
   }
-  const fs::path& path = replaced() ? temporary_->Path() : direct_;
-  // A device or FIFO is written as it stands: no O_TRUNC, which would empty a file that some
-  // link race put there instead.
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (replaced() ? O_TRUNC : 0));
+  if (replaced()) {
+    fd_ = ::open(temporary_->Path().c_str(), O_WRONLY | O_CLOEXEC | O_TRUNC);
+  } else {
+    // A device or FIFO is written as it stands: no O_TRUNC, which would empty a file that some
+    // link race put there instead.
+    fd_ = OpenDirect(direct_);
+  }
   if (fd_ < 0) {
-    error = Describe(errno);
+    error = errno == EINTR ? "cannot write " + name_ + ": stopped while waiting for a reader"
+                           : Describe(errno);
     return false;
   }
   return true;
@@ -135,7 +164,10 @@ bool OutputFile::Commit(std::string& error) {
     return false;
   }
   if (!replaced()) return true;
-  if (!temporary_->Commit(error)) return false;
+  if (!temporary_->Commit(failure)) {
+    error = Describe(failure);
+    return false;
+  }
   temporary_.reset();
   return true;
 }

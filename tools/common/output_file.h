@@ -15,6 +15,14 @@
 
 namespace pemko::tools {
 
+// The file that opening `path` for writing reaches: `path` with every symbolic link at its end
+// followed. A dangling link leads to the name it points to. False with an errno value in
+// `failure` for a link that cannot be read or a loop.
+bool FollowLinks(const std::filesystem::path& path, std::filesystem::path& target, int& failure);
+
+// Writes all of `bytes`, retrying after signals; false with errno set otherwise.
+bool WriteAll(int fd, std::string_view bytes);
+
 class OutputFile {
  public:
   OutputFile() = default;
@@ -24,8 +32,9 @@ class OutputFile {
   ~OutputFile();
 
   // Decides how `path` is written and, for a regular file, makes the temporary file. False with
-  // a one-line `error` (naming `path`) when it is a folder or cannot be written.
-  bool Open(const std::string& path, std::string& error);
+  // a one-line `error` when it is a folder or cannot be written. Messages name the file
+  // `shown` when given (a file written inside a staging folder), else `path`.
+  bool Open(const std::string& path, std::string& error, const std::string& shown = {});
   // Opens the file for Write: the temporary file, the device or FIFO (waiting for a FIFO's
   // reader), or standard output.
   bool OpenStream(std::string& error);

@@ -31,27 +31,30 @@ bool HoldsFrames(const std::string& path, long frames) {
 
 std::string VideoExtensions() { return ".avi, .mp4, .m4v, .mov or .mkv"; }
 
-bool VideoOutput::Open(const std::string& path, double fps, std::string& error) {
+bool VideoOutput::Open(const std::string& path, double fps, std::string& error,
+                       const std::string& shown) {
+  const std::string name = shown.empty() ? path : shown;
+  if (path == "-") {
+    error = "'-': a video cannot go to standard output";
+    return false;
+  }
   fourcc_ = FourccFor(path);
   if (fourcc_ == 0) {
-    error = "'" + path + "': a video name must end in " + VideoExtensions();
+    error = "'" + name + "': a video name must end in " + VideoExtensions();
     return false;
   }
   fps_ = fps;
-  if (!file_.Open(path, error)) return false;
-  if (file_.WriterPath().empty()) {
-    error = "'" + path + "': a video cannot go to standard output";
+  if (!file_.Open(path, error, name)) return false;
+  // A FIFO's reader is waited for here, where a stop signal can end the wait; the writer's own
+  // opening then finds it there.
+  if (!file_.replaced()) return file_.OpenStream(error);
+  // A trial opening, into the temporary file (a device or FIFO would take its header for part
+  // of the video).
+  cv::VideoWriter trial;
+  if (!trial.open(file_.WriterPath(), cv::CAP_FFMPEG, fourcc_, fps_, kTrialSize)) {
+    error = "cannot write " + name + ": no video writer opens for it at " + cv::format("%g", fps_) +
+            " frames a second";
     return false;
-  }
-  // A trial opening writes a header into the temporary file only: a device or FIFO would
-  // receive it as part of the video.
-  if (file_.replaced()) {
-    cv::VideoWriter trial;
-    if (!trial.open(file_.WriterPath(), cv::CAP_FFMPEG, fourcc_, fps_, kTrialSize)) {
-      error = "cannot write " + path + ": no video writer opens for it at " +
-              cv::format("%g", fps_) + " frames a second";
-      return false;
-    }
   }
   return true;
 }

@@ -18,8 +18,9 @@ std::string VideoExtensions();
 class VideoOutput {
  public:
   // Checks the name's extension and, for a file to be replaced, that a writer opens for it at
-  // `fps`, so that a bad name or rate stops a run before its first frame.
-  bool Open(const std::string& path, double fps, std::string& error);
+  // `fps`, so that a bad name or rate stops a run before its first frame. Messages name the
+  // video `shown` when given, else `path`.
+  bool Open(const std::string& path, double fps, std::string& error, const std::string& shown = {});
 
   // The first frame sets the size, and `fps` when positive the rate (else the one of Open);
   // frames of another size are scaled to the first one's.

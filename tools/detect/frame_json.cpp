@@ -38,7 +38,8 @@ json HeaderJson(const Options& options) {
       {"tool", kTool},
       {"version", PEMKO_VERSION},
       {"path", UsesSegments(options) ? "segments" : "approx"},
-      {"track", options.track ? json(*options.track) : json("videos and cameras")},
+      // Always a string: "on", "off", or the default's "videos and cameras".
+      {"track", options.track ? (*options.track ? "on" : "off") : "videos and cameras"},
       {"fov", options.fov},
       {"min_quad_area", options.minQuadArea},
       {"min_quad_edge_length", options.minQuadEdgeLength},
@@ -68,6 +69,7 @@ json FrameJson(long index, const tools::Input& input, const tools::Frame& frame,
                const Detection& detection, const Detector& detector, const Options& options) {
   json line{{"type", "frame"}, {"index", index}};
   AddSource(line, input, frame);
+  if (frame.truncated) line["truncated"] = true;
   line["width"] = frame.image.cols;
   line["height"] = frame.image.rows;
   line["tracked"] = detection.tracked;

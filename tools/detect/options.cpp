@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "common/cli.h"
+
 namespace pemko::detect {
 
 namespace {
@@ -33,7 +35,7 @@ void AddOptions(CLI::App& app, Options& options) {
       "finds as JSON Lines.");
   app.add_option("inputs", options.inputs, "Image files, folders of images or video files");
   app.add_option("--camera", options.camera, "Read camera N instead of files")
-      ->check(CLI::NonNegativeNumber);
+      ->check(tools::WholeNumberIn(0, 1000));
   app.add_option("--path", options.path,
                  "Quad finder: approx (polygon approximation) or segments (finds markers with a "
                  "partly hidden edge or corner)")
@@ -45,29 +47,31 @@ void AddOptions(CLI::App& app, Options& options) {
       "off for images). Tracking starts afresh with every video, camera and folder; "
       "image files named one after the other make one sequence");
   app.add_option("--fov", options.fov, "Focal length in image widths")
-      ->check(CLI::PositiveNumber)
+      ->check(tools::NumberIn(0.05, 20))
       ->capture_default_str();
   app.add_option("--min-area", options.minQuadArea,
                  "Smallest quad area for a 1280x720 frame, scaled with the pixel count")
-      ->check(CLI::NonNegativeNumber)
+      ->check(tools::NumberIn(1, 1280 * 720))
       ->capture_default_str();
   app.add_option("--min-edge", options.minQuadEdgeLength,
                  "Shortest quad edge for a 1280x720 frame, scaled with the pixel count")
-      ->check(CLI::NonNegativeNumber)
+      ->check(tools::NumberIn(1, 1280))
       ->capture_default_str();
   app.add_option("--keep", options.keepThreshold,
-                 "Tracking: relative corner displacement below which a marker is kept as it is")
-      ->check(CLI::NonNegativeNumber)
+                 "Tracking: a marker whose corners moved by less than this fraction of its side "
+                 "(on average) is kept as it was")
+      ->check(tools::NumberIn(0, 1))
       ->capture_default_str();
   app.add_option("--update", options.updateThreshold,
-                 "Tracking: relative corner displacement below which a marker is updated")
-      ->check(CLI::NonNegativeNumber)
+                 "Tracking: below this fraction (above --keep) the marker takes the new corners "
+                 "and pose without its code being read again; beyond it, it is read afresh")
+      ->check(tools::NumberIn(0, 1))
       ->capture_default_str();
   app.add_option("--znear", options.zNear, "Near plane of the projection matrix, model units")
-      ->check(CLI::PositiveNumber)
+      ->check(tools::NumberIn(1e-3, 1e6))
       ->capture_default_str();
   app.add_option("--zfar", options.zFar, "Far plane of the projection matrix, model units")
-      ->check(CLI::PositiveNumber)
+      ->check(tools::NumberIn(1e-3, 1e6))
       ->capture_default_str();
   app.add_option("-o,--output", options.output, "Write the JSON Lines here instead of stdout");
   app.add_option("--overlay", options.overlayFolder,
@@ -77,13 +81,13 @@ void AddOptions(CLI::App& app, Options& options) {
                  ".mkv: lossless FFV1)");
   app.add_option("--fps", options.overlayFps,
                  "Frame rate of the overlay video when the input has none")
-      ->check(CLI::PositiveNumber)
+      ->check(tools::NumberIn(0.1, 1000))
       ->capture_default_str();
   app.add_flag("--show", options.show,
                "Show the frames with their markers in a window (q or Esc stops); ignored "
                "without a display");
   app.add_option("-n,--max-frames", options.maxFrames, "Stop after this many frames")
-      ->check(CLI::PositiveNumber);
+      ->check(tools::WholeNumberIn(1, 1'000'000'000));
   app.add_flag("-q,--quiet", options.quiet, "No progress bar and no summary on stderr");
   app.footer(kFooter);
 }
@@ -92,6 +96,12 @@ std::string ValidateOptions(const Options& options) {
   if (options.camera && !options.inputs.empty()) return "give either input files or --camera";
   if (!options.camera && options.inputs.empty()) return "no input: give files or --camera N";
   if (options.zFar <= options.zNear) return "--zfar must be greater than --znear";
+  // At or above --update, --keep leaves nothing to update: a marker keeps last frame's corners
+  // however far it moved, and a nearby quad that is not its own can carry it while its own quad
+  // is read again, so that it is reported twice.
+  if (options.keepThreshold >= options.updateThreshold) {
+    return "--keep must be less than --update";
+  }
   return {};
 }
 

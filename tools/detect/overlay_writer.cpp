@@ -4,6 +4,8 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <iostream>
+#include <string_view>
+#include <vector>
 
 #include "detect/display.h"
 
@@ -18,7 +20,7 @@ constexpr int kEscape = 27;
 
 bool OverlayWriter::Open(const Options& options, std::string& error) {
   if (!options.overlayFolder.empty()) {
-    folder_ = std::make_unique<StagedFolder>();
+    folder_ = std::make_unique<tools::OutputFolder>(kTool);
     if (!folder_->Create(options.overlayFolder, error)) return false;
   }
   if (!options.overlayVideo.empty()) {
@@ -35,9 +37,13 @@ bool OverlayWriter::Open(const Options& options, std::string& error) {
 bool OverlayWriter::Write(const cv::Mat& annotated, const std::string& name, double fps,
                           std::string& error) {
   if (folder_) {
-    const std::string path = folder_->StagingPath(name);
-    if (!cv::imwrite(path, annotated)) {
-      error = "cannot write image " + path;
+    std::vector<uchar> png;
+    if (!cv::imencode(".png", annotated, png)) {
+      error = "cannot encode " + folder_->Shown(name);
+      return false;
+    }
+    if (!folder_->Write(
+            name, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), error)) {
       return false;
     }
   }
@@ -50,10 +56,11 @@ bool OverlayWriter::Write(const cv::Mat& annotated, const std::string& name, dou
   return true;
 }
 
-bool OverlayWriter::Commit(std::string& error) {
+bool OverlayWriter::CommitVideo(std::string& error) {
   if (window_) cv::destroyWindow(kWindow);
-  if (folder_ && !folder_->Commit(error)) return false;
   return !video_ || video_->Commit(error);
 }
+
+bool OverlayWriter::CommitFolder(std::string& error) { return !folder_ || folder_->Commit(error); }
 
 }  // namespace pemko::detect

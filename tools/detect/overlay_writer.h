@@ -10,7 +10,7 @@
 
 #include "common/video_output.h"
 #include "detect/options.h"
-#include "detect/staged_output.h"
+#include "common/output_folder.h"
 
 namespace pemko::detect {
 
@@ -31,11 +31,12 @@ class OverlayWriter {
   // Whether the window asked to stop (q or Esc).
   bool stopRequested() const { return stopRequested_; }
 
-  // Moves the outputs into place.
-  bool Commit(std::string& error);
+  // Moves the outputs into place, the video first: its check is the one likely to fail.
+  bool CommitVideo(std::string& error);
+  bool CommitFolder(std::string& error);
 
  private:
-  std::unique_ptr<StagedFolder> folder_;
+  std::unique_ptr<tools::OutputFolder> folder_;
   std::unique_ptr<tools::VideoOutput> video_;
   bool window_ = false;
   bool stopRequested_ = false;

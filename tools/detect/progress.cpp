@@ -60,6 +60,7 @@ void Summary::AddFrame(double milliseconds, const std::vector<int>& markerIds) {
 std::string Summary::Text() const {
   std::ostringstream text;
   text << Plural(frames(), "frame");
+  if (truncated_ > 0) text << " (" << truncated_ << " of a truncated JPEG)";
   if (skipped_ > 0) text << ", " << Plural(skipped_, "file") << " skipped";
   text << "; ";
   if (markersPerId_.empty()) {

@@ -1,5 +1,6 @@
 // What pemko-detect tells a person on stderr: a progress bar while a folder or video is read
-// (only when stderr is a terminal), notes about skipped files, and a summary at the end.
+// (only when stderr is a terminal), notes about skipped and truncated files, and a summary at
+// the end.
 #ifndef PEMKO_TOOLS_DETECT_PROGRESS_H
 #define PEMKO_TOOLS_DETECT_PROGRESS_H
 
@@ -30,15 +31,18 @@ class Summary {
  public:
   void AddFrame(double milliseconds, const std::vector<int>& markerIds);
   void AddSkipped() { ++skipped_; }
+  void AddTruncated() { ++truncated_; }
   long frames() const { return static_cast<long>(milliseconds_.size()); }
 
-  // "12 frames, 1 file skipped; markers: id 0 x12, id 3 x11; median 2.41 ms per frame"
+  // "12 frames (1 of a truncated JPEG), 1 file skipped; markers: id 0 x12, id 3 x11; median
+  // 2.41 ms per frame"
   std::string Text() const;
 
  private:
   std::vector<double> milliseconds_;
   std::map<int, long> markersPerId_;
   long skipped_ = 0;
+  long truncated_ = 0;
 };
 
 }  // namespace pemko::detect

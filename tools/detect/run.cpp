@@ -1,19 +1,21 @@
 #include "detect/run.h"
 
-#include <csignal>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/output_file.h"
+#include "common/stop_signals.h"
 #include "common/cli.h"
 #include "detect/frame_detector.h"
 #include "detect/frame_json.h"
 #include "detect/overlay_writer.h"
 #include "detect/progress.h"
-#include "detect/staged_output.h"
 #include "inputs/frame_reader.h"
 #include "inputs/inputs.h"
 
@@ -23,10 +25,6 @@ namespace {
 
 using tools::Frame;
 using tools::Input;
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void OnInterrupt(int) { interrupted = 1; }
 
 int Fail(const std::string& message) { return tools::Fail(kTool, message); }
 
@@ -44,6 +42,16 @@ bool CollectInputs(const Options& options, std::vector<Input>& inputs, std::stri
     inputs.push_back(std::move(check.input));
   }
   return true;
+}
+
+// Whether two paths name the same file, whether or not they exist yet.
+bool SamePath(const std::string& a, const std::string& b) {
+  std::error_code error;
+  if (std::filesystem::equivalent(a, b, error)) return true;
+  const std::filesystem::path ca = std::filesystem::weakly_canonical(a, error);
+  if (error) return false;
+  const std::filesystem::path cb = std::filesystem::weakly_canonical(b, error);
+  return !error && ca == cb;
 }
 
 // No output may replace an input, nor may two outputs be one file. The overlay folder holds no
@@ -91,6 +99,12 @@ std::string ProgressLabel(const Input& input) {
   return input.path;
 }
 
+// A bar redrawn on the terminal that also shows the JSON Lines would run into them.
+bool ProgressWanted(const Options& options) {
+  const bool jsonOnStdout = options.output.empty() || options.output == "-";
+  return !options.quiet && !(jsonOnStdout && isatty(STDOUT_FILENO) != 0);
+}
+
 // Everything one run writes: the JSON Lines (to stdout or a file) and the overlays.
 class RunOutputs {
  public:
@@ -103,7 +117,10 @@ class RunOutputs {
     return json_.Write(line.dump() + '\n', error);
   }
 
-  bool Commit(std::string& error) { return json_.Commit(error) && overlay.Commit(error); }
+  // The checked video first, the folder last: a failure leaves as little as can be.
+  bool Commit(std::string& error) {
+    return overlay.CommitVideo(error) && json_.Commit(error) && overlay.CommitFolder(error);
+  }
 
   OverlayWriter overlay;
 
@@ -120,7 +137,7 @@ class FrameLoop {
         detector_(DetectionSettings{UsesSegments(options), options.fov, options.minQuadArea,
                                     options.minQuadEdgeLength, options.keepThreshold,
                                     options.updateThreshold}),
-        progress_(!options.quiet) {}
+        progress_(ProgressWanted(options)) {}
 
   // Reads every frame of `input`. Tracking starts afresh with every video, camera and folder;
   // image files named one after the other make one sequence.
@@ -149,6 +166,12 @@ class FrameLoop {
  private:
   bool HandleFrame(const Input& input, const Frame& frame, bool track, std::string& error) {
     if (index_ == 0 && !outputs_.WriteLine(HeaderJson(options_), error)) return false;
+    if (frame.truncated) {
+      progress_.Clear();
+      summary_.AddTruncated();
+      std::cerr << kTool << ": warning: '" << frame.file
+                << "': truncated JPEG, its missing part is grey\n";
+    }
     const bool draw = outputs_.overlay.wanted();
     // Drawing goes into a copy: the frame itself belongs to the reader.
     cv::Mat image = draw ? frame.image.clone() : frame.image;
@@ -173,7 +196,7 @@ class FrameLoop {
   }
 
   bool StopRequested() const {
-    return interrupted != 0 || outputs_.overlay.stopRequested() ||
+    return tools::StopRequested() || outputs_.overlay.stopRequested() ||
            (options_.maxFrames > 0 && index_ >= options_.maxFrames);
   }
 
@@ -189,6 +212,7 @@ class FrameLoop {
 }  // namespace
 
 int Run(const Options& options) {
+  tools::CatchStopSignals();
   tools::SilenceOpenCvLog();
   std::string error;
   std::vector<Input> inputs;
@@ -196,9 +220,6 @@ int Run(const Options& options) {
   if (!CheckOutputsApartFromInputs(options, inputs, error)) return Fail(error);
   RunOutputs outputs;
   if (!outputs.Open(options, error)) return Fail(error);
-
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
 
   FrameLoop loop(options, outputs);
   for (const Input& input : inputs) {

@@ -4,13 +4,17 @@
 #include <CLI/CLI.hpp>
 #include <opencv2/core.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "common/cli.h"
+#include "common/stop_signals.h"
 #include "host/host_layout.h"
 #include "host/host_records.h"
 #include "host/plugin_library.h"
@@ -67,6 +71,83 @@ void PrintRecords(const std::string& name, const cv::Size& size,
   }
 }
 
+struct Options {
+  std::vector<std::string> inputs;
+  std::string library = DefaultLibrary();
+  long maxFrames = -1;
+};
+
+void AddOptions(CLI::App& app, Options& options) {
+  app.add_option("inputs", options.inputs, "Image files, folders of images or video files")
+      ->required();
+  app.add_option("-l,--library", options.library, "The plug-in library")->capture_default_str();
+  app.add_option("-n,--max-frames", options.maxFrames, "Stop after this many frames (default: all)")
+      ->check(pemko::tools::WholeNumberIn(1, 1'000'000'000));
+  app.footer(
+      "Exit status: 0 when at least one frame was processed (files of a folder that are no "
+      "images are reported on stderr and skipped; a truncated JPEG is processed with a "
+      "warning); 1 when the library or an input cannot be used, stdout cannot be written, or no "
+      "frame was processed; 2 for a bad command line.");
+}
+
+// False with `error` set when what was printed could not be written.
+bool Flushed(std::string& error) {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
+  error = std::string("cannot write stdout: ") + std::strerror(errno);
+  return false;
+}
+
+int Run(const Options& options) {
+  pemko::tools::CatchStopSignals();
+  pemko::tools::SilenceOpenCvLog();
+  std::vector<Input> inputs;
+  for (const std::string& path : options.inputs) {
+    const auto check = pemko::tools::CheckPath(path);
+    if (!check.ok) return pemko::tools::Fail(kTool, check.error);
+    inputs.push_back(check.input);
+  }
+
+  pemko::host::PluginLibrary plugin;
+  std::string error;
+  if (!plugin.Load(options.library, error)) return pemko::tools::Fail(kTool, error);
+
+  cv::Size initialised;
+  long frames = 0;
+  bool written = true;
+  pemko::host::OutputBuffer out;
+  const Input* current = nullptr;
+  const auto onFrame = [&](const Frame& frame) {
+    if (frame.truncated) {
+      std::cerr << kTool << ": warning: '" << frame.file
+                << "': truncated JPEG, its missing part is grey\n";
+    }
+    if (frame.image.size() != initialised) {
+      plugin.Init(frame.image.cols, frame.image.rows);
+      initialised = frame.image.size();
+    }
+    const auto host = pemko::host::HostFrameBuffer::FromImage(frame.image);
+    plugin.Process(host.data(), out.data());
+    PrintRecords(FrameName(*current, frame), initialised, out);
+    written = Flushed(error);
+    ++frames;
+    return written && !pemko::tools::StopRequested() &&
+           (options.maxFrames < 0 || frames < options.maxFrames);
+  };
+  const auto onSkip = [](const std::string& file, const std::string& reason) {
+    std::cerr << kTool << ": skipped '" << file << "': " << reason << '\n';
+  };
+  for (const Input& input : inputs) {
+    current = &input;
+    const auto result = pemko::tools::ReadFrames(input, onFrame, onSkip, error);
+    if (result == pemko::tools::ReadResult::kFailed || !written) {
+      return pemko::tools::Fail(kTool, error);
+    }
+    if (result == pemko::tools::ReadResult::kStopped) break;
+  }
+  if (frames == 0) return pemko::tools::Fail(kTool, "no frame processed");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,52 +157,12 @@ int main(int argc, char** argv) {
       "holds a marker: its id (element 15) and the rows of its model-view matrix, rotation | "
       "translation (translation in fifths of the marker side, OpenCV camera axes).",
       kTool);
-  std::string library = DefaultLibrary();
-  std::vector<std::string> paths;
-  long maxFrames = -1;
-  app.add_option("inputs", paths, "Image files, folders of images or video files")->required();
-  app.add_option("-l,--library", library, "The plug-in library")->capture_default_str();
-  app.add_option("-n,--max-frames", maxFrames, "Stop after this many frames (default: all)")
-      ->check(CLI::PositiveNumber);
-  app.footer(
-      "Exit status: 0 on success, 1 when the library or an input cannot be used, 2 for a bad "
-      "command line.");
+  Options options;
+  AddOptions(app, options);
   if (const auto exit = pemko::tools::ParseCommandLine(app, argc, argv)) return *exit;
-
-  pemko::tools::SilenceOpenCvLog();
-  std::vector<Input> inputs;
-  for (const std::string& path : paths) {
-    const auto check = pemko::tools::CheckPath(path);
-    if (!check.ok) return pemko::tools::Fail(kTool, check.error);
-    inputs.push_back(check.input);
+  try {
+    return Run(options);
+  } catch (const std::exception& e) {
+    return pemko::tools::Fail(kTool, e.what());
   }
-
-  pemko::host::PluginLibrary plugin;
-  std::string error;
-  if (!plugin.Load(library, error)) return pemko::tools::Fail(kTool, error);
-
-  cv::Size initialised;
-  long frames = 0;
-  pemko::host::OutputBuffer out;
-  const Input* current = nullptr;
-  const auto onFrame = [&](const Frame& frame) {
-    if (frame.image.size() != initialised) {
-      plugin.Init(frame.image.cols, frame.image.rows);
-      initialised = frame.image.size();
-    }
-    const auto host = pemko::host::HostFrameBuffer::FromImage(frame.image);
-    plugin.Process(host.data(), out.data());
-    PrintRecords(FrameName(*current, frame), initialised, out);
-    return maxFrames < 0 || ++frames < maxFrames;
-  };
-  const auto onSkip = [](const std::string& file, const std::string& reason) {
-    std::cerr << kTool << ": skipped '" << file << "': " << reason << '\n';
-  };
-  for (const Input& input : inputs) {
-    current = &input;
-    const auto result = pemko::tools::ReadFrames(input, onFrame, onSkip, error);
-    if (result == pemko::tools::ReadResult::kFailed) return pemko::tools::Fail(kTool, error);
-    if (result == pemko::tools::ReadResult::kStopped) break;
-  }
-  return 0;
 }

@@ -4,7 +4,11 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
+#include "inputs/jpeg_end.h"
 #include "inputs/quiet_stderr.h"
 
 namespace pemko::tools {
@@ -13,9 +17,22 @@ namespace {
 
 const int kTextCodec = cv::VideoWriter::fourcc('a', 'n', 's', 'i');
 
-cv::Mat DecodeImage(const std::string& file) {
+struct DecodedImage {
+  cv::Mat image;  // empty when the file does not decode
+  bool truncated = false;
+};
+
+DecodedImage DecodeImage(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+  DecodedImage decoded;
+  if (bytes.empty()) return decoded;  // unreadable or empty: no image
+  decoded.truncated =
+      IsJpeg(bytes.data(), bytes.size()) && !JpegHasItsEnd(bytes.data(), bytes.size());
   QuietStderr quiet;
-  return cv::imread(file, cv::IMREAD_COLOR);
+  decoded.image = cv::imdecode(bytes, cv::IMREAD_COLOR);
+  return decoded;
 }
 
 bool ReadCaptureFrame(cv::VideoCapture& capture, cv::Mat& image) {
@@ -32,7 +49,8 @@ cv::Mat ToBgr(const cv::Mat& image) {
 }
 
 ReadResult ReadImage(const Input& input, const FrameHandler& onFrame) {
-  Frame frame{DecodeImage(input.path), input.path, 0, 1, true, 0};
+  const DecodedImage decoded = DecodeImage(input.path);
+  const Frame frame{decoded.image, input.path, 0, 1, true, 0, decoded.truncated};
   return onFrame(frame) ? ReadResult::kDone : ReadResult::kStopped;
 }
 
@@ -45,12 +63,14 @@ ReadResult ReadFolder(const Input& input, const FrameHandler& onFrame, const Ski
       onSkip(file, "not an image");
       continue;
     }
-    cv::Mat image = DecodeImage(file);
-    if (image.empty()) {
+    const DecodedImage decoded = DecodeImage(file);
+    if (decoded.image.empty()) {
       onSkip(file, "cannot decode image");
       continue;
     }
-    if (!onFrame(Frame{image, file, i, total, first, 0})) return ReadResult::kStopped;
+    if (!onFrame(Frame{decoded.image, file, i, total, first, 0, decoded.truncated})) {
+      return ReadResult::kStopped;
+    }
     first = false;
   }
   return ReadResult::kDone;

@@ -19,6 +19,7 @@ struct Frame {
   long total;        // frames (or files) of the input when known, else -1
   bool first;        // the first frame of its input
   double fps;        // frame rate of a video or camera when known, else 0
+  bool truncated = false;  // a JPEG cut short: decoded, but its missing part is grey
 };
 
 // Opens a video file with FFmpeg. Its text demuxer turns any text file into a "video" of

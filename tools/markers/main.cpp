@@ -1,14 +1,14 @@
 // pemko-markers: the eight markers as PNG pictures and as SVG print sheets.
 #include <algorithm>
-#include <filesystem>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "common/atomic_file.h"
-#include "common/output_file.h"
+#include "common/output_folder.h"
+#include "common/stop_signals.h"
 #include "common/cli.h"
 #include "markers/svg_sheet.h"
 #include "render/marker_image.h"
@@ -16,10 +16,10 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using pemko::tools::Fail;
 
 const char kTool[] = "pemko-markers";
+constexpr int kMaxPngSide = 8192;
 
 struct Options {
   std::string out;
@@ -43,29 +43,32 @@ std::vector<int> Unique(const std::vector<int>& ids) {
 // Everything is made in memory first, so that a bad option or a page that cannot be laid out
 // writes nothing.
 struct Output {
-  fs::path path;
+  std::string name;
   std::string bytes;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  pemko::tools::CatchStopSignals();
   Options options;
   CLI::App app("Writes the pemko markers as PNG pictures and SVG print sheets.", kTool);
   app.add_option("-o,--out", options.out, "Output directory (made if missing)")->required();
   app.add_option("--ids", options.ids, "Marker ids to write (default: all, 0-7)")
-      ->check(CLI::Range(0, pemko::render::kMarkerIds - 1))
+      ->check(pemko::tools::WholeNumberIn(0, pemko::render::kMarkerIds - 1))
       ->delimiter(',');
+  // Its smallest value depends on --margin: checked once both are known.
   app.add_option("--png-side", options.pngSide,
                  "Side of each PNG in pixels, white margin included; crisp when a multiple of "
                  "9 + 2 x margin")
-      ->check(CLI::Range(1, 8192))
+      ->check(pemko::tools::WholeNumberIn(0, kMaxPngSide)
+                  .description("9 + 2 x margin to " + std::to_string(kMaxPngSide)))
       ->capture_default_str();
   app.add_option("--margin", options.marginCells, "White margin around the black square, cells")
-      ->check(CLI::Range(1, 8))
+      ->check(pemko::tools::WholeNumberIn(1, 8))
       ->capture_default_str();
   app.add_option("--mm", options.blackSideMm, "Printed side of the black square, millimetres")
-      ->check(CLI::PositiveNumber)
+      ->check(pemko::tools::NumberIn(1, 1000))
       ->capture_default_str();
   app.add_option("--paper", options.paper, "Paper of the print sheet")
       ->check(CLI::IsMember({"a4", "a3", "letter"}))
@@ -80,19 +83,20 @@ int main(int argc, char** argv) {
   }
   const int cells = pemko::render::kMarkerCells + 2 * options.marginCells;
   if (options.pngSide < cells) {
-    return Fail(kTool, "--png-side must be at least " + std::to_string(cells) + " pixels");
+    std::cerr << kTool << ": --png-side: '" << options.pngSide
+              << "' is out of range: give a whole number from " << cells << " (9 + 2 x margin) to "
+              << kMaxPngSide << " (see --help)\n";
+    return 2;
   }
 
   std::vector<Output> outputs;
-  const fs::path dir(options.out);
   if (!options.noPng) {
     for (int id : ids) {
       std::vector<uchar> png;
-      cv::imencode(".png", pemko::render::MarkerImageOfSide(id, options.pngSide,
-                                                           options.marginCells),
-                   png);
-      outputs.push_back({dir / ("marker-" + std::to_string(id) + ".png"),
-                         std::string(png.begin(), png.end())});
+      cv::imencode(".png",
+                   pemko::render::MarkerImageOfSide(id, options.pngSide, options.marginCells), png);
+      outputs.push_back(
+          {"marker-" + std::to_string(id) + ".png", std::string(png.begin(), png.end())});
     }
   }
   if (!options.noSvg) {
@@ -108,16 +112,16 @@ int main(int argc, char** argv) {
                              options.paper + " paper");
     }
     for (size_t i = 0; i < pages.size(); ++i) {
-      outputs.push_back({dir / ("sheet-" + std::to_string(i + 1) + ".svg"), pages[i]});
+      outputs.push_back({"sheet-" + std::to_string(i + 1) + ".svg", pages[i]});
     }
   }
 
   std::string error;
-  if (!pemko::tools::EnsureDirectory(dir, error)) return Fail(kTool, error);
+  pemko::tools::OutputFolder out(kTool);
+  if (!out.Create(options.out, error)) return Fail(kTool, error);
   for (const Output& output : outputs) {
-    if (!pemko::tools::WriteFile(output.path, output.bytes, error)) {
-      return Fail(kTool, error);
-    }
+    if (pemko::tools::StopRequested()) return Fail(kTool, "stopped by a signal; nothing written");
+    if (!out.Write(output.name, output.bytes, error)) return Fail(kTool, error);
   }
-  return 0;
+  return out.Commit(error) ? 0 : Fail(kTool, error);
 }

@@ -17,7 +17,8 @@ using render::kMarkerCells;
 constexpr double kPageMargin = 12;  // mm
 constexpr double kCutGap = 1.5;     // between the printed square's corner and a cut mark
 constexpr double kCutLength = 5;
-constexpr double kLabelHeight = 6;
+constexpr double kLabelSize = 3.5;       // font size of the id below each marker
+constexpr double kLabelCharWidth = 0.6;  // of the font size, for sans-serif digits and letters
 constexpr double kSlotGap = 4;
 constexpr double kFooterHeight = 10;
 
@@ -96,25 +97,32 @@ std::string Page(const std::vector<int>& ids, const SheetOptions& options, int c
   const double printed = side + 2 * margin;
   const double reach = kCutGap + kCutLength;
   const double left = (paper.width - columns * slotWidth) / 2;
-  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Mm(paper.width) +
-                    "mm\" height=\"" + Mm(paper.height) + "mm\" viewBox=\"0 0 " +
-                    Mm(paper.width) + " " + Mm(paper.height) + "\">\n"
-                    "<title>pemko markers, page " + std::to_string(page) + " of " +
-                    std::to_string(pages) + "</title>\n"
-                    "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
+  std::string svg =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+      Mm(paper.width) + "mm\" height=\"" + Mm(paper.height) + "mm\" viewBox=\"0 0 " +
+      Mm(paper.width) + " " + Mm(paper.height) +
+      "\">\n"
+      "<title>pemko markers, page " +
+      std::to_string(page) + " of " + std::to_string(pages) +
+      "</title>\n"
+      "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
   for (size_t i = 0; i < ids.size(); ++i) {
     const double slotX = left + static_cast<double>(i % columns) * slotWidth;
     const double slotY = kPageMargin + static_cast<double>(i / columns) * slotHeight;
     const double x = slotX + kSlotGap / 2 + reach;
     const double y = slotY + kSlotGap / 2 + reach;
     svg += "<g id=\"marker-" + std::to_string(ids[i]) + "\">\n";
-    svg += "<rect x=\"" + Mm(x) + "\" y=\"" + Mm(y) + "\" width=\"" + Mm(printed) +
-           "\" height=\"" + Mm(printed) + "\" fill=\"#fff\"/>\n";
+    svg += "<rect x=\"" + Mm(x) + "\" y=\"" + Mm(y) + "\" width=\"" + Mm(printed) + "\" height=\"" +
+           Mm(printed) + "\" fill=\"#fff\"/>\n";
     svg += MarkerPath(ids[i], x + margin, y + margin, side);
     svg += CutMarks(x, y, printed);
-    svg += Text(x + printed / 2, y + printed + reach + kLabelHeight - 1.5, 3.5, "middle",
-                "id " + std::to_string(ids[i]) + " - " + Mm(side) + " mm");
+    // The id goes below the square between the cut marks of its corners, on the part that is
+    // cut off; smaller where the square is too narrow for it.
+    const std::string label = "id " + std::to_string(ids[i]) + " - " + Mm(side) + " mm";
+    const double size =
+        std::min(kLabelSize, 0.8 * printed / (kLabelCharWidth * static_cast<double>(label.size())));
+    svg += Text(x + printed / 2, y + printed + kCutGap + size, size, "middle", label);
     svg += "</g>\n";
   }
   svg += Text(kPageMargin, paper.height - kPageMargin - 3.5, 3, "start",
@@ -141,11 +149,12 @@ std::vector<std::string> SheetPages(const std::vector<int>& ids, const SheetOpti
   const double printed = side + 2 * options.marginCells * side / kMarkerCells;
   const double reach = kCutGap + kCutLength;
   const double slotWidth = printed + 2 * reach + kSlotGap;
-  const double slotHeight = printed + 2 * reach + kLabelHeight + kSlotGap;
+  const double slotHeight = printed + 2 * reach + kSlotGap;
+  // The last column and row need no gap after them.
   const int columns =
-      static_cast<int>((options.paper.width - 2 * kPageMargin) / slotWidth);
+      static_cast<int>((options.paper.width - 2 * kPageMargin + kSlotGap) / slotWidth);
   const int rows = static_cast<int>(
-      (options.paper.height - 2 * kPageMargin - kFooterHeight) / slotHeight);
+      (options.paper.height - 2 * kPageMargin - kFooterHeight + kSlotGap) / slotHeight);
   if (columns < 1 || rows < 1) return {};
   const size_t perPage = static_cast<size_t>(columns) * rows;
   const int pages = static_cast<int>((ids.size() + perPage - 1) / perPage);

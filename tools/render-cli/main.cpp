@@ -8,8 +8,8 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "common/atomic_file.h"
-#include "common/output_file.h"
+#include "common/output_folder.h"
+#include "common/stop_signals.h"
 #include "common/video_output.h"
 #include "common/cli.h"
 #include "render-cli/render_options.h"
@@ -96,20 +96,9 @@ std::string TruthText(const json& truth) {
   return text + "\n ]\n}\n";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  RenderOptions options;
-  CLI::App app("Renders frames of pemko markers with exact ground truth.", kTool);
-  pemko::tools::AddRenderOptions(app, options);
-  if (const auto exit = pemko::tools::ParseCommandLine(app, argc, argv)) return *exit;
-  if (options.prefix.empty() || options.prefix.find('/') != std::string::npos) {
-    return Fail(kTool, "--prefix must be a plain, non-empty file name part");
-  }
-  if (!options.video.empty() && fs::path(options.video).has_parent_path()) {
-    return Fail(kTool, "--video takes a file name, written into the output directory");
-  }
-
+// Renders every frame into a staging folder that replaces the output folder at the end; after
+// a failure or a stop signal nothing of the run is left.
+int Render(const RenderOptions& options, const CLI::App& app) {
   render::Camera camera;
   std::vector<render::Scene> scenes;
   std::string error;
@@ -124,12 +113,13 @@ int main(int argc, char** argv) {
   const cv::Mat background = render::MakeBackground(camera.Size(), BackgroundOf(options));
   if (background.empty()) return Fail(kTool, "cannot read " + options.background + " as an image");
 
-  const fs::path dir(options.out);
-  if (!pemko::tools::EnsureDirectory(dir, error)) return Fail(kTool, error);
+  pemko::tools::OutputFolder out(kTool);
+  if (!out.Create(options.out, error)) return Fail(kTool, error);
   std::optional<pemko::tools::VideoOutput> video;
   if (!options.video.empty()) {
     video.emplace();
-    if (!video->Open((dir / options.video).string(), options.fps, error)) {
+    if (!video->Open(out.StagingPath(options.video), options.fps, error,
+                     out.Shown(options.video))) {
       return Fail(kTool, error);
     }
   }
@@ -137,6 +127,7 @@ int main(int argc, char** argv) {
   json truth = Header(camera, options);
   const render::MarkerStyle style = StyleOf(options);
   for (int i = 0; i < static_cast<int>(scenes.size()); ++i) {
+    if (pemko::tools::StopRequested()) return Fail(kTool, "stopped by a signal; nothing written");
     const render::Frame frame =
         render::RenderFrame(camera, background, scenes[i], style, DegradationsOf(options, i));
     json entry = frame.truth;
@@ -145,18 +136,36 @@ int main(int argc, char** argv) {
       std::vector<uchar> png;
       cv::imencode(".png", frame.image, png);
       const std::string name = FrameName(options, i);
-      if (!pemko::tools::WriteFile(dir / name, std::string(png.begin(), png.end()),
-                                              error)) {
-        return Fail(kTool, error);
-      }
+      if (!out.Write(name, std::string(png.begin(), png.end()), error)) return Fail(kTool, error);
       entry["image"] = name;
     }
     if (video && !video->Write(frame.image, 0, error)) return Fail(kTool, error);
     truth["frames"].push_back(entry);
   }
-  if (video && !video->Commit(error)) return Fail(kTool, error);
-  if (!pemko::tools::WriteFile(dir / "truth.json", TruthText(truth), error)) {
+  if ((video && !video->Commit(error)) || !out.Write("truth.json", TruthText(truth), error) ||
+      !out.Commit(error)) {
     return Fail(kTool, error);
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  pemko::tools::CatchStopSignals();
+  RenderOptions options;
+  CLI::App app("Renders frames of pemko markers with exact ground truth.", kTool);
+  pemko::tools::AddRenderOptions(app, options);
+  if (const auto exit = pemko::tools::ParseCommandLine(app, argc, argv)) return *exit;
+  if (options.prefix.empty() || options.prefix.find('/') != std::string::npos) {
+    return Fail(kTool, "--prefix must be a plain, non-empty file name part");
+  }
+  if (!options.video.empty() && fs::path(options.video).has_parent_path()) {
+    return Fail(kTool, "--video takes a file name, written into the output directory");
+  }
+  try {
+    return Render(options, app);
+  } catch (const std::exception& e) {
+    return Fail(kTool, e.what());
+  }
 }

@@ -136,8 +136,11 @@ bool CameraFor(const RenderOptions& options, const CLI::App& app, render::Camera
   if (app.count("--width") == 0) camera.width = fromFile.width;
   if (app.count("--height") == 0) camera.height = fromFile.height;
   if (app.count("--fov") == 0) camera.fov = fromFile.fov;
-  if (camera.width < 16 || camera.height < 16 || !(camera.fov > 0)) {
-    error = "the scene file's camera needs a size of at least 16 x 16 and a positive fov";
+  // The command line's own ranges.
+  if (camera.width < 16 || camera.height < 16 || camera.width > 8192 || camera.height > 8192 ||
+      !(camera.fov >= 0.05 && camera.fov <= 20)) {
+    error = "the scene file's camera needs a size from 16 x 16 to 8192 x 8192 and a fov from "
+            "0.05 to 20";
     return false;
   }
   return true;

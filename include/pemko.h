@@ -1,5 +1,9 @@
 // pemko: square fiducial markers in camera frames, their identity and their pose.
 //
+// This is the interface plug-in hosts and callers of the original classes use. New code may
+// prefer pemko/detector.hpp: pemko::MarkerDetector over cv::Mat frames of any type and size,
+// with results as plain values, on the same pipeline.
+//
 // Conventions used throughout this header
 // ---------------------------------------
 // * Image coordinates are pixels, x to the right, y pointing down; (0, 0) is the top-left pixel.

@@ -1,7 +1,8 @@
 // Whole detections through the shared library: DetectMarkers on both paths and
 // DetectTrackMarkers, with and without corner refinement, on clean rendered frames of three sizes
 // with 1, 4 and 10 markers, next to the floor (grey conversion, adaptive threshold, contours) on
-// the same frames; and the pose step alone, per marker, with either pose selection.
+// the same frames; MarkerDetector with its defaults; and the pose step alone, per marker, with
+// either pose selection.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core/core_c.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "pemko.h"
+#include "pemko/detector.hpp"
 #include "scenes/frame_sets.h"
 #include "scoring/scoring.h"
 
@@ -88,6 +90,34 @@ void DetectBenchmark(benchmark::State& state, cv::Size size, int markers, Mode m
   state.counters["corner_rms_px"] = score.CornerRms();
 }
 
+// MarkerDetector with its defaults (approximation path, corners refined, the smallest marker 10
+// pixels at every size), for the cost of its frame and value handling beside DetectMarkers'.
+void MarkerDetectorBenchmark(benchmark::State& state, cv::Size size, int markers) {
+  const FrameSet& set = BenchFrames(size, markers);
+  pemko::MarkerDetector detector;
+  const size_t n = set.frames.size();
+  Score score;
+  for (size_t f = 0; f < n; ++f) {
+    Detections found;
+    for (const pemko::Detection& d : detector.detect(set.frames[f])) {
+      Detection scored{d.id, {}};
+      for (int k = 0; k < 4; ++k) scored.corners[k] = {d.corners[k].x, d.corners[k].y};
+      found.push_back(scored);
+    }
+    score += ScoreFrame(set.truth[f], found, true);
+  }
+  if (score.DetectionRate() < 0.9 || score.wrongIds > 0) {
+    state.SkipWithError("MarkerDetector misses markers or reads wrong ids");
+    return;
+  }
+  size_t step = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(detector.detect(set.frames[ForthAndBack(step++, n)]).size());
+  }
+  state.counters["found_%"] = 100 * score.DetectionRate();
+  state.counters["corner_rms_px"] = score.CornerRms();
+}
+
 void FloorBenchmark(benchmark::State& state, cv::Size size, int markers) {
   const FrameSet& set = BenchFrames(size, markers);
   cv::Mat greyImage(size, CV_8UC1), binaryImage(size, CV_8UC1);
@@ -155,6 +185,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string(mode.name) + "/" + SizeName(size, markers)).c_str(),
                                      DetectBenchmark, size, markers, mode)
             ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("MarkerDetector/defaults/" + SizeName(size, markers)).c_str(),
+                                   MarkerDetectorBenchmark, size, markers)
+          ->Unit(benchmark::kMillisecond);
     }
   benchmark::RegisterBenchmark("PoseStep/BestFit", PoseStepBenchmark, pemko::POSE_BEST_FIT)
       ->Unit(benchmark::kMicrosecond);

@@ -70,8 +70,10 @@ struct CandidateSearchSettings;
 }  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
-// Geometry primitives. Integer forms work in 32-bit ints; float forms that return float round to
-// single precision.
+// Geometry primitives. Integer forms that return int work in 32-bit ints, wrapping round on
+// overflow as two's complement does; those that return double take exact differences (image
+// coordinates never come near either limit). Float forms that return float round to single
+// precision.
 
 PEMKO_API double ToDegree(const double& angle);
 PEMKO_API double euclideanDistance(const CvPoint* a, const CvPoint* b);
@@ -333,13 +335,17 @@ class Detector {
 
   // The frames a detector works on: each side from 1 to MaxFrameSide pixels and at most
   // MaxFramePixels pixels in all. Within these, every cross product of two image vectors fits a
-  // 32-bit int and OpenCV's warps accept the frame. A sizing constructor or SetResolutionAndFOV
-  // refuses any other size, and a focal factor whose focal length fov * width is not a positive
-  // finite float: it leaves the detector as a default-constructed one is, not ready (no camera
-  // model, no working images, image size 0 x 0), so that detection calls find nothing and leave
-  // an empty marker list. The plug-in's process writes zeros for frames init sized so.
+  // 32-bit int and OpenCV's warps accept the frame. The focal factor (focal length in image
+  // widths) lies from MinFocalFactor to MaxFocalFactor, beyond any real lens (a view of 176
+  // degrees to one of 0.06); far outside, poses come out as NaN. A sizing constructor or
+  // SetResolutionAndFOV refuses any other size or focal factor (NaN and +-inf too): it leaves
+  // the detector as a default-constructed one is, not ready (no camera model, no working images,
+  // image size 0 x 0), so that detection calls find nothing and leave an empty marker list. The
+  // plug-in's process writes zeros for frames init sized so.
   static constexpr int MaxFrameSide = 32766;
   static constexpr int MaxFramePixels = 1 << 29;
+  static constexpr double MinFocalFactor = 0.01;
+  static constexpr double MaxFocalFactor = 1000.0;
   // The floors that SetResolutionAndFOV raises its scaled quad thresholds to: a quad smaller than
   // this cannot hold a readable code, and near-zero thresholds make every speck of noise a
   // candidate, which slows detection many times over.

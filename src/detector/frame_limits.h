@@ -2,7 +2,6 @@
 #ifndef PEMKO_DETECTOR_FRAME_LIMITS_H
 #define PEMKO_DETECTOR_FRAME_LIMITS_H
 
-#include <cmath>
 #include <cstdint>
 
 #include "pemko.h"
@@ -15,14 +14,13 @@ inline bool IsAcceptedFrameSize(int width, int height) {
          std::int64_t{width} * height <= Detector::MaxFramePixels;
 }
 
-// The focal length is kept as a float, so fov * width must be a positive finite one.
-inline bool IsAcceptedFocalLength(int width, double fov) {
-  const float focalLength = static_cast<float>(fov * width);
-  return std::isfinite(focalLength) && focalLength > 0.0f;
+// NaN fails both comparisons.
+inline bool IsAcceptedFocalFactor(double fov) {
+  return fov >= Detector::MinFocalFactor && fov <= Detector::MaxFocalFactor;
 }
 
 inline bool IsAcceptedFrame(int width, int height, double fov) {
-  return IsAcceptedFrameSize(width, height) && IsAcceptedFocalLength(width, fov);
+  return IsAcceptedFrameSize(width, height) && IsAcceptedFocalFactor(fov);
 }
 
 }  // namespace pemko::detail

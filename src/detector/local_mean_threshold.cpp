@@ -19,6 +19,18 @@ namespace {
 // Four lanes of 32 bits; the prefix sum runs four columns a step.
 using Lanes = std::uint32_t __attribute__((vector_size(16)));
 
+// The lanes moved up by one and by two places, zeros coming in, and the last lane in all four:
+// GCC and Clang spell vector shuffles differently.
+#if defined(__clang__)
+Lanes ShiftedByOne(Lanes v, Lanes zero) { return __builtin_shufflevector(v, zero, 4, 0, 1, 2); }
+Lanes ShiftedByTwo(Lanes v, Lanes zero) { return __builtin_shufflevector(v, zero, 4, 5, 0, 1); }
+Lanes LastLane(Lanes v) { return __builtin_shufflevector(v, v, 3, 3, 3, 3); }
+#else
+Lanes ShiftedByOne(Lanes v, Lanes zero) { return __builtin_shuffle(v, zero, Lanes{4, 0, 1, 2}); }
+Lanes ShiftedByTwo(Lanes v, Lanes zero) { return __builtin_shuffle(v, zero, Lanes{4, 5, 0, 1}); }
+Lanes LastLane(Lanes v) { return __builtin_shuffle(v, Lanes{3, 3, 3, 3}); }
+#endif
+
 const std::uint8_t* Row(const CvMat* image, int y) {
   return image->data.ptr + static_cast<std::size_t>(y) * image->step;
 }
@@ -48,10 +60,10 @@ void PrefixSums(const std::uint32_t* __restrict values, int count,
   for (; i + 4 <= count; i += 4) {
     Lanes v;
     __builtin_memcpy(&v, values + i, sizeof v);
-    v += __builtin_shuffle(v, zero, Lanes{4, 0, 1, 2});
-    v += __builtin_shuffle(v, zero, Lanes{4, 5, 0, 1});
+    v += ShiftedByOne(v, zero);
+    v += ShiftedByTwo(v, zero);
     v += carry;
-    carry = __builtin_shuffle(v, Lanes{3, 3, 3, 3});
+    carry = LastLane(v);
     __builtin_memcpy(out + i, &v, sizeof v);
   }
   std::uint32_t sum = carry[0];

@@ -21,17 +21,18 @@ struct Chord {
 inline Chord MakeChord(const CvPoint& origin, const CvPoint& end) {
   Chord chord;
   chord.origin = origin;
-  chord.dx = static_cast<double>(end.x - origin.x);
-  chord.dy = static_cast<double>(end.y - origin.y);
+  chord.dx = static_cast<double>(end.x) - origin.x;
+  chord.dy = static_cast<double>(end.y) - origin.y;
   chord.length = std::sqrt(chord.dx * chord.dx + chord.dy * chord.dy);
   return chord;
 }
 
 // |(p.y - origin.y) dx - (p.x - origin.x) dy|: the distance of p from the chord's line times the
-// chord length. Integer valued and exact in double while coordinates span less than 2^25.
+// chord length. Integer valued and exact in double while coordinates span less than 2^25. The
+// differences are taken in double, where those of any two ints are exact.
 inline double Numerator(const CvPoint& p, const Chord& chord) {
-  return std::fabs(static_cast<double>(p.y - chord.origin.y) * chord.dx -
-                   static_cast<double>(p.x - chord.origin.x) * chord.dy);
+  return std::fabs((static_cast<double>(p.y) - chord.origin.y) * chord.dx -
+                   (static_cast<double>(p.x) - chord.origin.x) * chord.dy);
 }
 
 // Whether every numerator, and the bound's products below, are exact: the contour's coordinates

@@ -1,6 +1,7 @@
 // Sign and turn consistency of series and polylines: no two neighbours may bend opposite ways.
 // A zero is compatible with either sign, so only strictly opposite neighbours fail.
 #include <cstddef>
+#include <cstdint>
 
 #include "pemko.h"
 
@@ -15,11 +16,12 @@ bool HoldsThree(unsigned int first, unsigned int last) { return last >= first &&
 bool HoldsThree(std::size_t size) { return size >= 3; }
 
 double Turn(const cv::Point_<int>& a, const cv::Point_<int>& b, const cv::Point_<int>& c) {
-  const int dx0 = b.x - a.x;
-  const int dy0 = b.y - a.y;
-  const int dx1 = c.x - b.x;
-  const int dy1 = c.y - b.y;
-  return static_cast<double>(dx0) * dy1 - static_cast<double>(dy0) * dx1;
+  // Exact differences: those of 32-bit coordinates need 33 bits.
+  const double dx0 = static_cast<double>(std::int64_t{b.x} - a.x);
+  const double dy0 = static_cast<double>(std::int64_t{b.y} - a.y);
+  const double dx1 = static_cast<double>(std::int64_t{c.x} - b.x);
+  const double dy1 = static_cast<double>(std::int64_t{c.y} - b.y);
+  return dx0 * dy1 - dy0 * dx1;
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ double LargestNumeratorOfHull(const detail::ContourPoints& points, int cur, int 
   while (hull.size() < k - 1) {
     const int j = cur + 1 + hull.size();
     const CvPoint& p = points[j < n ? j : j - n];
-    hull.Add({p.x - origin.x, p.y - origin.y});
+    hull.Add({std::int64_t{p.x} - origin.x, std::int64_t{p.y} - origin.y});
   }
   return static_cast<double>(hull.LargestNumerator(static_cast<std::int64_t>(chord.dx),
                                                    static_cast<std::int64_t>(chord.dy)));
@@ -110,10 +110,11 @@ int NextCut(const detail::ContourPoints& points, int cur, double threshold, bool
   hull.Clear();
   long long measuredPoints = 0;
   for (int k = 2; k < n; ++k) {
-    bound.Add(points[cur + k - 1 < n ? cur + k - 1 : cur + k - 1 - n]);
+    // Beyond image-sized coordinates the bound is not used, and its squares would overflow.
+    if (exact) bound.Add(points[cur + k - 1 < n ? cur + k - 1 : cur + k - 1 - n]);
     const CvPoint& end = points[cur + k < n ? cur + k : cur + k - n];
-    const double dx = static_cast<double>(end.x - origin.x);
-    const double dy = static_cast<double>(end.y - origin.y);
+    const double dx = static_cast<double>(end.x) - origin.x;
+    const double dy = static_cast<double>(end.y) - origin.y;
     // A zero-length chord makes every distance 0 / 0, which never counts as a maximum.
     if (dx == 0.0 && dy == 0.0) continue;
     if (exact && bound.RulesOutCut(dx, dy, threshold)) continue;

@@ -5,24 +5,28 @@
 
 namespace pemko {
 
+// 128-bit integers, a GCC and Clang extension.
+__extension__ typedef __int128 Int128;
+
 // The coefficients are exact integers. C grows with the square of the coordinates and the
 // numerators with their cube, which overflows 32 bits for long lines a thousand pixels from the
-// origin; in 64 bits they stay exact for coordinates of magnitude below 800000.
+// origin and 64 bits for coordinates of magnitude beyond 800000; in 128 bits they stay exact for
+// every int.
 bool LineIntersection(const CvPoint* p1, const CvPoint* p2, const CvPoint* q1,
                       const CvPoint* q2, CvPoint2D32f* out) {
-  const std::int64_t a1 = std::int64_t{p2->y} - p1->y;
-  const std::int64_t b1 = std::int64_t{p1->x} - p2->x;
-  const std::int64_t c1 = a1 * p1->x + b1 * p1->y;
-  const std::int64_t a2 = std::int64_t{q2->y} - q1->y;
-  const std::int64_t b2 = std::int64_t{q1->x} - q2->x;
-  const std::int64_t c2 = a2 * q1->x + b2 * q1->y;
+  const Int128 a1 = Int128{p2->y} - p1->y;
+  const Int128 b1 = Int128{p1->x} - p2->x;
+  const Int128 c1 = a1 * p1->x + b1 * p1->y;
+  const Int128 a2 = Int128{q2->y} - q1->y;
+  const Int128 b2 = Int128{q1->x} - q2->x;
+  const Int128 c2 = a2 * q1->x + b2 * q1->y;
 
-  const std::int64_t det = a1 * b2 - a2 * b1;
+  const Int128 det = a1 * b2 - a2 * b1;
   if (det == 0) return false;
 
   const float detSingle = static_cast<float>(det);
-  const std::int64_t nx = b2 * c1 - b1 * c2;
-  const std::int64_t ny = a1 * c2 - a2 * c1;
+  const Int128 nx = b2 * c1 - b1 * c2;
+  const Int128 ny = a1 * c2 - a2 * c1;
   out->x = static_cast<float>(static_cast<double>(nx) / detSingle);
   out->y = static_cast<float>(static_cast<double>(ny) / detSingle);
   return true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geometry/quad_assembly.h"
+#include "geometry/wrapping_int.h"
 #include "pemko.h"
 
 namespace pemko {
@@ -17,8 +18,8 @@ using detail::QuadThresholds;
 constexpr int kCycleContinuation = 4;
 
 double Turn(const CvPoint& previous, const CvPoint& at, const CvPoint& next) {
-  const CvPoint incoming{at.x - previous.x, at.y - previous.y};
-  const CvPoint outgoing{next.x - at.x, next.y - at.y};
+  const CvPoint incoming = detail::WrappingDifference(at, previous);
+  const CvPoint outgoing = detail::WrappingDifference(next, at);
   return crossProduct(&incoming, &outgoing);
 }
 
@@ -124,8 +125,8 @@ void TryTwoPartialEdges(const CvSeq* contour, const Breakpoints& breakpoints, in
   const CvPoint& z = p[o + 3];
 
   // The hidden corner must bend the same way as corner o.
-  const CvPoint closing{z.x - d.x, z.y - d.y};
-  const CvPoint first{a.x - e.x, a.y - e.y};
+  const CvPoint closing = detail::WrappingDifference(z, d);
+  const CvPoint first = detail::WrappingDifference(a, e);
   if (static_cast<double>(crossProduct(&closing, &first)) * breakpoints.turn[o] < 0) return;
 
   CvPoint2D32f hidden;

@@ -4,6 +4,7 @@
 
 #include "geometry/contour_points.h"
 #include "geometry/segment_pruning.h"
+#include "geometry/wrapping_int.h"
 #include "pemko.h"
 
 namespace pemko {
@@ -32,7 +33,7 @@ void BuildTable(const detail::ContourPoints& points, const CvSeq* segments,
   for (size_t i = 0; i < table.size(); ++i) {
     const CvPoint& from = points[table[i].start];
     const CvPoint& to = points[table[(i + 1) % table.size()].start];
-    SetVector(table[i], cvPoint(to.x - from.x, to.y - from.y));
+    SetVector(table[i], detail::WrappingDifference(to, from));
   }
 }
 
@@ -48,7 +49,7 @@ bool IsRemovable(const Segment& incoming, const Segment& outgoing, const MergeLi
 }
 
 void Absorb(Segment& into, const Segment& next) {
-  SetVector(into, cvPoint(into.vector.x + next.vector.x, into.vector.y + next.vector.y));
+  SetVector(into, detail::WrappingSum(into.vector, next.vector));
 }
 
 void CopySegments(const CvSeq* input, CvSeq* output) {

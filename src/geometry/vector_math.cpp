@@ -1,9 +1,12 @@
-// Distances, products, cosines and areas of 2D points. Integer forms work in 32-bit ints; the
+// Distances, products, cosines and areas of 2D points. Integer forms that return int work in
+// 32-bit ints, wrapping round on overflow; those that return double take exact differences; the
 // float forms round where single precision is asked for, so results match bit for bit across
 // callers that mix them.
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
+#include "geometry/wrapping_int.h"
 #include "pemko.h"
 
 namespace pemko {
@@ -11,9 +14,9 @@ namespace pemko {
 double ToDegree(const double& angle) { return angle * 57.29577951308232; }
 
 double euclideanDistance(const CvPoint* a, const CvPoint* b) {
-  const int dx = a->x - b->x;
-  const int dy = a->y - b->y;
-  return std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+  const double dx = static_cast<double>(std::int64_t{a->x} - b->x);
+  const double dy = static_cast<double>(std::int64_t{a->y} - b->y);
+  return std::sqrt(dx * dx + dy * dy);
 }
 
 double euclideanDistance(const CvPoint2D32f* a, const CvPoint2D32f* b) {
@@ -32,21 +35,21 @@ double euclideanNorm(const CvPoint2D32f& v) {
   return norm;
 }
 
-int crossProduct(const CvPoint* a, const CvPoint* b) { return a->x * b->y - a->y * b->x; }
+int crossProduct(const CvPoint* a, const CvPoint* b) { return detail::WrappingCross(*a, *b); }
 
 float crossProduct(const CvPoint2D32f& a, const CvPoint2D32f& b) {
   return a.x * b.y - a.y * b.x;
 }
 
 int crossProduct(const CvPoint* a, const CvPoint* b, const CvPoint* c) {
-  return (b->x - a->x) * (c->y - a->y) - (b->y - a->y) * (c->x - a->x);
+  return detail::WrappingCross(detail::WrappingDifference(*b, *a), detail::WrappingDifference(*c, *a));
 }
 
 int dotProduct(const CvPoint* a, const CvPoint* b, const CvPoint* c) {
-  return (b->x - a->x) * (c->x - b->x) + (b->y - a->y) * (c->y - b->y);
+  return detail::WrappingDot(detail::WrappingDifference(*b, *a), detail::WrappingDifference(*c, *b));
 }
 
-int dotProduct(const CvPoint* a, const CvPoint* b) { return a->x * b->x + a->y * b->y; }
+int dotProduct(const CvPoint* a, const CvPoint* b) { return detail::WrappingDot(*a, *b); }
 
 float dotProduct(const CvPoint2D32f& a, const CvPoint2D32f& b) { return a.x * b.x + a.y * b.y; }
 
@@ -61,8 +64,11 @@ double cosine(const CvPoint2D32f& a, const CvPoint2D32f& b) {
 }
 
 double DistFromPointToLine(const CvPoint* p, const CvPoint* a, const CvPoint* b) {
-  const int twiceArea = (p->y - a->y) * (b->x - a->x) - (p->x - a->x) * (b->y - a->y);
-  return static_cast<double>(std::abs(twiceArea)) / euclideanDistance(a, b);
+  const double ux = static_cast<double>(std::int64_t{b->x} - a->x);
+  const double uy = static_cast<double>(std::int64_t{b->y} - a->y);
+  const double vx = static_cast<double>(std::int64_t{p->x} - a->x);
+  const double vy = static_cast<double>(std::int64_t{p->y} - a->y);
+  return std::fabs(ux * vy - uy * vx) / euclideanDistance(a, b);
 }
 
 double quadArea(const CvPoint2D32f& a, const CvPoint2D32f& b, const CvPoint2D32f& c,

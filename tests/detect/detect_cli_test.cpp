@@ -135,6 +135,12 @@ INSTANTIATE_TEST_SUITE_P(
            return Args{t.WriteImage("a.png"), "--overlay-video", "-"};
          },
          "a video cannot go to standard output"},
+        {"OutputInsideTheOverlayFolder",
+         [](const DetectCliTest& t, const ScratchFolder& w) {
+           std::filesystem::create_directory(w / "ov");
+           return Args{t.WriteImage("a.png"), "--overlay", w / "ov", "-o", w / "ov/out.jsonl"};
+         },
+         "out.jsonl': output inside the overlay folder"},
         {"OutputIsTheInput",
          [](const DetectCliTest& t, const ScratchFolder&) {
            const std::string image = t.WriteImage("a.png");

@@ -4,6 +4,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -116,6 +117,10 @@ const RefusedFrame kRefusedFrames[] = {
     {"FovMinusInfinite", 64, 48, -kInf},
     {"FovRoundingToZero", 64, 48, 1e-300},
     {"FovOverflowingFloat", 64, 48, 1e300},
+    // A focal length of 1e-28 pixels, which gave markers a pose of NaN.
+    {"FovTiny", 127, 53, 1e-30},
+    {"FovJustBelowTheSmallest", 64, 48, Detector::MinFocalFactor * 0.999},
+    {"FovJustAboveTheLargest", 64, 48, Detector::MaxFocalFactor * 1.001},
 };
 
 class RefusedFrameTest : public QuadThresholdGuard,
@@ -163,6 +168,35 @@ INSTANTIATE_TEST_SUITE_P(Sides, LargestFrameTest,
                          [](const auto& info) {
                            return std::get<0>(info.param).name +
                                   (std::get<1>(info.param) ? "_Wide" : "_Tall");
+                         });
+
+// A marker seen through a camera model of the smallest and the largest accepted focal factor:
+// the pose is wrong for the scene but finite.
+class FocalFactorTest : public QuadThresholdGuard, public testing::WithParamInterface<double> {};
+
+TEST_P(FocalFactorTest, AcceptedFactorsGiveFinitePoses) {
+  render::Scene scene;
+  render::PoseLayout layout;
+  layout.centre = {640, 360};
+  layout.side = 200;
+  layout.tiltBack = 20;
+  scene.markers.push_back(Placed(6, kHdCamera, layout));
+  const render::Frame frame = RenderScene(kHdCamera, scene);
+  Detector detector;
+  detector.SetResolutionAndFOV(1280, 720, GetParam(), 400, 10);
+  Detect(detector, frame.image, false, false);
+  ASSERT_EQ(detector.GetCountOfMarkersFound(), 1u);
+  double matrix[16];
+  detector.GetMarker(0).GetOpenGlMatrix(matrix, true);
+  for (double v : matrix) EXPECT_TRUE(std::isfinite(v)) << v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, FocalFactorTest,
+                         testing::Values(Detector::MinFocalFactor, 0.86, Detector::MaxFocalFactor),
+                         [](const auto& info) {
+                           return info.index == 0 ? std::string("Smallest")
+                                                  : info.index == 1 ? std::string("Usual")
+                                                                    : std::string("Largest");
                          });
 
 // The thresholds of SetResolutionAndFOV at 640 x 480, a third of the reference pixel count.

@@ -2,7 +2,9 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/imgproc/imgproc_c.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -253,6 +255,22 @@ TEST(Segmentation, MatchesTheReferenceOnHugeCoordinates) {
   const std::vector<int> segmented = Segment(fixture, contour, 8.0 * kScale);
   EXPECT_EQ(segmented, ReferenceSegmentation(contour, 8.0 * kScale));
   EXPECT_EQ(segmented, (std::vector<int>{20, 45, 70, 95}));
+}
+
+// Coordinates spanning more than half the int range: their differences need 33 bits and the
+// squares of those more than 64, so the exact-arithmetic shortcuts stand aside.
+TEST(Segmentation, CoordinatesSpanningTheIntRange) {
+  constexpr int kScale = 1 << 27;
+  std::vector<CvPoint> square = SquareOutline(20);
+  for (CvPoint& p : square)
+    p = cvPoint(static_cast<int>(std::int64_t{p.x} * kScale - 1677721600),
+                static_cast<int>(std::int64_t{p.y} * kScale - 1677721600));
+  ContourFixture fixture;
+  EXPECT_EQ(Segment(fixture, fixture.MakeContour(square), 8.0 * kScale),
+            (std::vector<int>{20, 45, 70, 95}));
+  const CvSeq* triangle = fixture.MakeContour({cvPoint(INT_MIN, INT_MIN), cvPoint(INT_MAX, INT_MIN),
+                                               cvPoint(0, INT_MAX)});
+  EXPECT_EQ(Segment(fixture, triangle, 1e9), (std::vector<int>{1, 2, 0}));
 }
 
 // The longest contour cvFindContours traces in a binary image.

@@ -22,11 +22,12 @@ json Truth(const ScratchFolder& out) { return json::parse(ReadWholeFile(out / "t
 
 TEST(RenderTool, WritesRandomFramesAndTheirTruth) {
   const ScratchFolder out;
-  const ToolRun run = RunTool(kTool, {"-o", out.path().string(), "--width", "320", "--height",
-                                      "240", "--count", "3", "--seed", "5", "--noise", "2",
-                                      "--side-min", "30", "--side-max", "60"});
+  const ToolRun run =
+      RunTool(kTool, {"-o", out.path().string(), "--width", "320", "--height", "240", "--count",
+                      "3", "--seed", "5", "--noise", "2", "--side-min", "30", "--side-max", "60"});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_EQ(Entries(out.path()), (std::set<std::string>{".pemko-output", "frame-0000.png", "truth.json"}));
+  EXPECT_EQ(Entries(out.path()),
+            (std::set<std::string>{".pemko-output", "frame-0000.png", "truth.json"}));
   const json truth = Truth(out);
   const render::Camera camera = truth.at("camera").get<render::Camera>();
   EXPECT_EQ(camera.width, 320);
@@ -56,9 +57,9 @@ TEST(RenderTool, WritesRandomFramesAndTheirTruth) {
 
 TEST(RenderTool, SameSeedSameFrames) {
   const ScratchFolder a, b;
-  const std::vector<std::string> options = {"--width", "160", "--height", "120", "--frames", "2",
-                                            "--clutter", "--noise", "3", "--seed", "9",
-                                            "--side-min", "20", "--side-max", "30"};
+  const std::vector<std::string> options = {
+      "--width", "160", "--height",   "120", "--frames",   "2", "--clutter", "--noise", "3",
+      "--seed",  "9",   "--side-min", "20",  "--side-max", "30"};
   std::vector<std::string> first = {"-o", a.path().string()}, second = {"-o", b.path().string()};
   first.insert(first.end(), options.begin(), options.end());
   second.insert(second.end(), options.begin(), options.end());
@@ -81,12 +82,12 @@ TEST(RenderTool, RendersASceneFileWithItsCameraAndHiddenParts) {
        {{{"markers", {{{"id", 6}, {"centre", {100, 75}}, {"side", 80}, {"roll", 90}}}}},
         {{"markers", {{{"id", 6}, {"centre", {104, 75}}, {"side", 80}, {"roll", 90}}}}}}}};
   { std::ofstream(out / "scene.json") << scene.dump(); }
-  const ToolRun run = RunTool(kTool, {"-o", out / "frames", "--scene",
-                                      out / "scene.json", "--hide-edge", "6,2,0.4",
-                                      "--hide-frames", "1,1", "--prefix", "shot"});
+  const ToolRun run =
+      RunTool(kTool, {"-o", out / "frames", "--scene", out / "scene.json", "--hide-edge", "6,2,0.4",
+                      "--hide-frames", "1,1", "--prefix", "shot"});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_EQ(Entries(out / "frames"),
-            (std::set<std::string>{".pemko-output", "shot-0000.png", "shot-0001.png", "truth.json"}));
+  EXPECT_EQ(Entries(out / "frames"), (std::set<std::string>{".pemko-output", "shot-0000.png",
+                                                            "shot-0001.png", "truth.json"}));
   const json truth = json::parse(ReadWholeFile(out / "frames/truth.json"));
   const render::Camera camera{200, 150, 1.1};
   render::PoseLayout layout;
@@ -108,16 +109,24 @@ TEST(RenderTool, RendersASceneFileWithItsCameraAndHiddenParts) {
   EXPECT_EQ(cv::imread(out / "frames/shot-0001.png").size(), cv::Size(200, 150));
 }
 
-TEST(RenderTool, WritesAVideoBesideTheFrames) {
+class RenderVideoTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RenderVideoTest, WritesAVideoBesideTheFrames) {
   const ScratchFolder out;
-  const ToolRun run = RunTool(kTool, {"-o", out.path().string(), "--width", "160", "--height",
-                                      "120", "--frames", "3", "--side-min", "20", "--side-max",
-                                      "30", "--video", "clip.avi", "--no-png"});
+  const std::string name = "clip." + GetParam();
+  const ToolRun run =
+      RunTool(kTool, {"-o", out.path().string(), "--width", "160", "--height", "120", "--frames",
+                      "3", "--side-min", "20", "--side-max", "30", "--video", name, "--no-png"});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_EQ(Entries(out.path()), (std::set<std::string>{".pemko-output", "clip.avi", "truth.json"}));
-  EXPECT_GT(ReadWholeFile(out / "clip.avi").size(), 1000u);
+  EXPECT_EQ(Entries(out.path()), (std::set<std::string>{".pemko-output", name, "truth.json"}));
+  EXPECT_GT(ReadWholeFile(out / name).size(), 1000u);
   EXPECT_EQ(Truth(out).at("frames").size(), 3u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RenderVideoTest, ::testing::Values("avi", "mkv", "mp4"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
 
 struct BadRequest {
   std::string name;
@@ -159,8 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequest{"MissingSceneFile", {"-o", "OUT", "--scene", "FILE:none.json"}},
         BadRequest{"BrokenSceneFile", {"-o", "OUT", "--scene", "FILE:broken.json"}},
         BadRequest{"WrongTypeInSceneFile", {"-o", "OUT", "--scene", "FILE:wrong-type.json"}},
-        BadRequest{"UnreadableBackground",
-                   {"-o", "OUT", "--background", "FILE:not-a-picture.png"}},
+        BadRequest{"UnreadableBackground", {"-o", "OUT", "--background", "FILE:not-a-picture.png"}},
         BadRequest{"TwoBackgrounds", {"-o", "OUT", "--clutter", "--grey", "100"}},
         BadRequest{"MalformedHiding", {"-o", "OUT", "--ids", "1", "--hide-edge", "1,2"}},
         BadRequest{"HidingAnAbsentId", {"-o", "OUT", "--ids", "1", "--hide-edge", "2,0,0.3"}},

@@ -17,15 +17,24 @@ vector, the translation vector in model units where the marker side is 5, and th
 4x4 model-view matrix in OpenCV camera axes), and, on the first frame of each new size, the
 column-major OpenGL projection matrix.
 
-Output files (--output, --overlay, --overlay-video) are written under temporary names and
-moved into place when the run ends; after a failure nothing of them is left. No output may be
-one of the inputs, and the overlay folder may not hold an input. Ctrl-C (or q or Esc in the
---show window) ends a run early; the frames processed until then are written as usual.
+A JPEG cut short is processed (its missing part is grey) with a warning on stderr,
+"truncated": true in its line and a count in the summary.
+
+Output files (--output, --overlay-video) are written under temporary names beside them and
+renamed over them when the run ends; a character device (/dev/null), a FIFO or - (stdout) is
+written to as it stands, and a symbolic link is followed to its target. The --overlay folder is
+made under a hidden name beside its place and takes it at the end; it replaces only a missing or
+empty folder or an earlier overlay folder of pemko-detect with nothing added (listed in its
+stamp .pemko-output). After a failure nothing of any output is left. No output may be one of
+the inputs, and the overlay folder may not hold an input. Ctrl-C, kill or a closed terminal
+(SIGINT, SIGTERM, SIGHUP; or q or Esc in the --show window) ends a run early; the frames
+processed until then are written as usual.
 
 Exit status: 0 when at least one frame was processed (files of a folder that are no images
 are reported on stderr and skipped); 1 when an input cannot be read (a missing or unreadable
 file, a file that is neither image nor video, a camera that does not open), an output cannot be
-written, or no frame was processed; 2 for a bad command line.)";
+written (a full disk included), or no frame was processed; 2 for a bad command line (a number
+outside its range, NaN and infinities included).)";
 
 }  // namespace
 

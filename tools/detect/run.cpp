@@ -74,6 +74,15 @@ bool CheckOutputsApartFromInputs(const Options& options, const std::vector<Input
     return false;
   }
   if (!options.overlayFolder.empty()) {
+    // The folder takes its place at the end, replacing everything in it.
+    for (const std::string& output : {options.output, options.overlayVideo}) {
+      const std::filesystem::path parent = std::filesystem::path(output).parent_path();
+      if (!output.empty() && output != "-" &&
+          SamePath(options.overlayFolder, parent.empty() ? "." : parent.string())) {
+        error = "'" + output + "': output inside the overlay folder";
+        return false;
+      }
+    }
     for (const std::string& file : files) {
       const std::filesystem::path parent = std::filesystem::path(file).parent_path();
       if (SamePath(options.overlayFolder, parent.empty() ? "." : parent.string())) {

@@ -31,7 +31,12 @@ DecodedImage DecodeImage(const std::string& file) {
   decoded.truncated =
       IsJpeg(bytes.data(), bytes.size()) && !JpegHasItsEnd(bytes.data(), bytes.size());
   QuietStderr quiet;
-  decoded.image = cv::imdecode(bytes, cv::IMREAD_COLOR);
+  // A header claiming a size beyond OpenCV's limits makes it throw rather than fail.
+  try {
+    decoded.image = cv::imdecode(bytes, cv::IMREAD_COLOR);
+  } catch (const cv::Exception&) {
+    decoded.image.release();
+  }
   return decoded;
 }
 

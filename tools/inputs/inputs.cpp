@@ -68,7 +68,12 @@ InputCheck CheckFile(const std::string& path) {
   if (cv::haveImageReader(path)) {
     const bool decoded = [&] {
       QuietStderr quiet;
-      return !cv::imread(path, cv::IMREAD_COLOR).empty();
+      // A header claiming a size beyond OpenCV's limits makes it throw rather than fail.
+      try {
+        return !cv::imread(path, cv::IMREAD_COLOR).empty();
+      } catch (const cv::Exception&) {
+        return false;
+      }
     }();
     if (!decoded) return Failure(path, "cannot decode image");
     input.kind = InputKind::kImage;

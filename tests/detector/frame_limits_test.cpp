@@ -170,18 +170,23 @@ INSTANTIATE_TEST_SUITE_P(Sides, LargestFrameTest,
                                   (std::get<1>(info.param) ? "_Wide" : "_Tall");
                          });
 
-// A marker seen through a camera model of the smallest and the largest accepted focal factor:
-// the pose is wrong for the scene but finite.
-class FocalFactorTest : public QuadThresholdGuard, public testing::WithParamInterface<double> {};
-
-TEST_P(FocalFactorTest, AcceptedFactorsGiveFinitePoses) {
+// One marker in the middle of a 1280 x 720 frame, lying back a little.
+render::Frame CentredMarker(int id) {
   render::Scene scene;
   render::PoseLayout layout;
   layout.centre = {640, 360};
   layout.side = 200;
   layout.tiltBack = 20;
-  scene.markers.push_back(Placed(6, kHdCamera, layout));
-  const render::Frame frame = RenderScene(kHdCamera, scene);
+  scene.markers.push_back(Placed(id, kHdCamera, layout));
+  return RenderScene(kHdCamera, scene);
+}
+
+// A marker seen through a camera model of the smallest and the largest accepted focal factor:
+// the pose is wrong for the scene but finite.
+class FocalFactorTest : public QuadThresholdGuard, public testing::WithParamInterface<double> {};
+
+TEST_P(FocalFactorTest, AcceptedFactorsGiveFinitePoses) {
+  const render::Frame frame = CentredMarker(6);
   Detector detector;
   detector.SetResolutionAndFOV(1280, 720, GetParam(), 400, 10);
   Detect(detector, frame.image, false, false);
@@ -257,13 +262,7 @@ INSTANTIATE_TEST_SUITE_P(Values, QuadThresholdTest, testing::ValuesIn(kQuadThres
 class RefusedRetargetTest : public QuadThresholdGuard {};
 
 TEST_F(RefusedRetargetTest, KeepsTheMarkersUntilTheNextDetection) {
-  render::Scene scene;
-  render::PoseLayout layout;
-  layout.centre = {640, 360};
-  layout.side = 200;
-  layout.tiltBack = 20;
-  scene.markers.push_back(Placed(3, kHdCamera, layout));
-  const render::Frame frame = RenderScene(kHdCamera, scene);
+  const render::Frame frame = CentredMarker(3);
   Detector detector;
   Configure(detector, kHdCamera);
   Detect(detector, frame.image, false, false);

@@ -279,11 +279,13 @@ void CodeImageWarpOpenCv(benchmark::State& state, const StageInputs& inputs) {
   CodeImageWarp(state, inputs, WarpByOpenCv);
 }
 
+#if PEMKO_WARP_EXACT
 void CodeImageWarpOwn(benchmark::State& state, const StageInputs& inputs) {
   CodeImageWarp(state, inputs, [](const cv::Mat& grey, cv::Mat& code, const cv::Matx33f& t) {
     benchmark::DoNotOptimize(detail::WarpPerspectiveBilinear(grey, code, t));
   });
 }
+#endif
 
 struct Camera {
   explicit Camera(const StageSettings& s) : k(s.cameraMatrix), d(s.distortion) {
@@ -423,7 +425,9 @@ const NamedCase kCases[] = {
     {"code_reading_approximation", CodeReadingApproximation},
     {"code_reading_segments", CodeReadingSegments},
     {"code_image_warp_opencv", CodeImageWarpOpenCv},
+#if PEMKO_WARP_EXACT
     {"code_image_warp", CodeImageWarpOwn},
+#endif
     {"pose", Pose},
     {"tracking_update", TrackingUpdate},
 };

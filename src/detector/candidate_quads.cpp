@@ -29,14 +29,9 @@ constexpr double kApproximationAccuracy = 0.035;
 
 void Binarise(const IplImage* frame, CvMat* grayImage, CvMat* binaryImage, bool inBands,
               ThresholdBuffers& buffers) {
-  ConvertToGrey(frame, grayImage);
-  if (inBands) {
-    ThresholdBelowLocalMeanInBands(grayImage, binaryImage, kThresholdBlockSize,
-                                   kThresholdOffset);
-  } else {
-    ThresholdBelowLocalMean(grayImage, binaryImage, kThresholdBlockSize, kThresholdOffset,
-                            buffers);
-  }
+  FrameToGrey(frame, grayImage);
+  BinariseBelowLocalMean(grayImage, binaryImage, kThresholdBlockSize, kThresholdOffset, inBands,
+                         buffers);
 }
 
 CvSeq* CreateSeq(int elementSize, CvMemStorage* storage) {
@@ -108,14 +103,12 @@ void AppendSegmentQuads(const CvSeq* contour, CvSeq* segments, CvSeq* prunedSegm
             workspace.breakpoints);
 }
 
-// Frames are far narrower and lower than the 32768 pixels the approximation allows.
 void AppendApproximatedQuad(CvSeq* contour, CvSeq* quads, const QuadThresholds& thresholds,
                             Workspace& workspace) {
   std::vector<CvPoint>& polygon = workspace.polygon;
-  const ContourPoints points(contour, workspace.contourPoints);
-  const double accuracy = kApproximationAccuracy * ClosedContourLength(contour);
-  if (!ApproximateClosedPolygon(points.data(), points.size(), accuracy, 4, polygon,
-                                workspace.polygonStack) ||
+  const double accuracy = kApproximationAccuracy * ContourPerimeter(contour);
+  if (!ApproximateContour(contour, accuracy, 4, polygon, workspace.contourPoints,
+                          workspace.polygonStack) ||
       polygon.size() != 4 || !IsAcceptedQuadrilateral(polygon.data(), thresholds.minArea))
     return;
   AppendQuadFromPolygon(contour, polygon.data(), thresholds, quads);

@@ -15,10 +15,12 @@ constexpr int kGridSize = 5;
 constexpr int kFrameCells = 2;  // black ring of two cells around the code, not sampled
 constexpr int kDarkMeanLimit = 127;
 
+#if PEMKO_FAST_WARP
 // Our warp takes the 8-bit one-channel images that OpenCV's remap accepts.
 bool FitsOwnWarp(const cv::Mat& image) {
   return image.type() == CV_8UC1 && image.cols < SHRT_MAX && image.rows < SHRT_MAX;
 }
+#endif
 
 Orientation Turned(Orientation o, int quarterTurns) {
   return static_cast<Orientation>((static_cast<int>(o) + quarterTurns) % 4);
@@ -79,9 +81,11 @@ std::optional<GreyRange> WarpQuadToCodeImage(const CvArr* gray, const CvPoint2D3
   cv::Matx33f transform;
   CvMat header = cvMat(3, 3, CV_32FC1, transform.val);
   cvGetPerspectiveTransform(quadPoints, codeCorners, &header);
+#if PEMKO_FAST_WARP
   const cv::Mat src = cv::cvarrToMat(gray);
   cv::Mat dst = cv::cvarrToMat(codeImage);
   if (FitsOwnWarp(src) && FitsOwnWarp(dst)) return WarpPerspectiveBilinear(src, dst, transform);
+#endif
   // Other images, and OpenCV's error for those it refuses.
   cvWarpPerspective(gray, codeImage, &header, CV_INTER_LINEAR + CV_WARP_FILL_OUTLIERS,
                     cvScalarAll(0));

@@ -37,4 +37,12 @@ double ClosedContourLength(const CvSeq* contour) {
   return static_cast<double>(straight) + static_cast<double>(diagonal) * std::sqrt(2.0f);
 }
 
+double ContourPerimeter(const CvSeq* contour) {
+#if PEMKO_FAST_ARC_LENGTH
+  return ClosedContourLength(contour);
+#else
+  return cvArcLength(contour, CV_WHOLE_SEQ, 1);
+#endif
+}
+
 }  // namespace pemko::detail

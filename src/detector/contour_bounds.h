@@ -21,6 +21,10 @@ bool BoundingBoxCanHold(const CvSeq* contour, double area);
 // any other step is measured by cvArcLength itself.
 double ClosedContourLength(const CvSeq* contour);
 
+// The closed contour's length for the approximation's tolerance: ClosedContourLength where the
+// build found it exact, cvArcLength otherwise.
+double ContourPerimeter(const CvSeq* contour);
+
 }  // namespace pemko::detail
 
 #endif  // PEMKO_DETECTOR_CONTOUR_BOUNDS_H

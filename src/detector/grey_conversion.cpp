@@ -38,4 +38,12 @@ void ConvertToGrey(const IplImage* frame, CvMat* grey) {
   for (int y = 0; y < src.rows; ++y) GreyRow(src.ptr(y), dst.ptr(y), src.cols);
 }
 
+void FrameToGrey(const IplImage* frame, CvMat* grey) {
+#if PEMKO_FAST_GREY
+  ConvertToGrey(frame, grey);
+#else
+  OnCallersThread([&] { cvCvtColor(frame, grey, CV_BGR2GRAY); });
+#endif
+}
+
 }  // namespace pemko::detail

@@ -12,6 +12,10 @@ namespace pemko::detail {
 // also raises OpenCV's error for a frame it refuses.
 void ConvertToGrey(const IplImage* frame, CvMat* grey);
 
+// The detector's grey conversion: ours where the build found it exact, cvCvtColor otherwise, on
+// the caller's thread either way.
+void FrameToGrey(const IplImage* frame, CvMat* grey);
+
 }  // namespace pemko::detail
 
 #endif  // PEMKO_DETECTOR_GREY_CONVERSION_H

@@ -6,30 +6,20 @@
 // when S / n > src + offset - 1/2, that is when S >= n * (src + offset) - (n - 1) / 2.
 #include "detector/local_mean_threshold.h"
 
+#include <opencv2/imgproc/imgproc_c.h>
+
 #include <opencv2/core.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "detector/callers_thread.h"
+
 namespace pemko::detail {
 
 namespace {
-
-// Four lanes of 32 bits; the prefix sum runs four columns a step.
-using Lanes = std::uint32_t __attribute__((vector_size(16)));
-
-// The lanes moved up by one and by two places, zeros coming in, and the last lane in all four:
-// GCC and Clang spell vector shuffles differently.
-#if defined(__clang__)
-Lanes ShiftedByOne(Lanes v, Lanes zero) { return __builtin_shufflevector(v, zero, 4, 0, 1, 2); }
-Lanes ShiftedByTwo(Lanes v, Lanes zero) { return __builtin_shufflevector(v, zero, 4, 5, 0, 1); }
-Lanes LastLane(Lanes v) { return __builtin_shufflevector(v, v, 3, 3, 3, 3); }
-#else
-Lanes ShiftedByOne(Lanes v, Lanes zero) { return __builtin_shuffle(v, zero, Lanes{4, 0, 1, 2}); }
-Lanes ShiftedByTwo(Lanes v, Lanes zero) { return __builtin_shuffle(v, zero, Lanes{4, 5, 0, 1}); }
-Lanes LastLane(Lanes v) { return __builtin_shuffle(v, Lanes{3, 3, 3, 3}); }
-#endif
 
 const std::uint8_t* Row(const CvMat* image, int y) {
   return image->data.ptr + static_cast<std::size_t>(y) * image->step;
@@ -49,24 +39,27 @@ void SlideRows(std::uint32_t* __restrict sums, const std::uint8_t* __restrict en
 }
 
 // prefix[0] = 0 and prefix[i + 1] = prefix[i] + values[i]. The sums may wrap round 2^32: the
-// differences taken from them are window sums far below that, and come out exact.
+// differences taken from them are window sums far below that, and come out exact. With OpenCV's
+// universal intrinsics four columns go a step: each lane adds its left neighbours in two shifts,
+// then the running total of the lanes before.
 void PrefixSums(const std::uint32_t* __restrict values, int count,
                 std::uint32_t* __restrict prefix) {
-  const Lanes zero = {0, 0, 0, 0};
-  Lanes carry = zero;
   std::uint32_t* __restrict out = prefix + 1;
   prefix[0] = 0;
   int i = 0;
+  std::uint32_t sum = 0;
+#if CV_SIMD128
+  cv::v_uint32x4 carry = cv::v_setzero_u32();
   for (; i + 4 <= count; i += 4) {
-    Lanes v;
-    __builtin_memcpy(&v, values + i, sizeof v);
-    v += ShiftedByOne(v, zero);
-    v += ShiftedByTwo(v, zero);
+    cv::v_uint32x4 v = cv::v_load(values + i);
+    v += cv::v_rotate_left<1>(v);
+    v += cv::v_rotate_left<2>(v);
     v += carry;
-    carry = LastLane(v);
-    __builtin_memcpy(out + i, &v, sizeof v);
+    carry = cv::v_broadcast_element<3>(v);
+    cv::v_store(out + i, v);
   }
-  std::uint32_t sum = carry[0];
+  sum = cv::v_extract_n<0>(carry);
+#endif
   for (; i < count; ++i) out[i] = sum += values[i];
 }
 
@@ -125,6 +118,28 @@ void ThresholdBelowLocalMeanInBands(const CvMat* gray, CvMat* binary, int blockS
         ThresholdRows(gray, binary, blockSize, offset, rows.start, rows.end, buffers);
       },
       std::max(1, gray->rows / kRowsPerBand));
+}
+
+void BinariseBelowLocalMean(const CvMat* gray, CvMat* binary, int blockSize, int offset,
+                            bool inBands, ThresholdBuffers& buffers) {
+#if PEMKO_FAST_THRESHOLD
+  if (inBands) {
+    ThresholdBelowLocalMeanInBands(gray, binary, blockSize, offset);
+  } else {
+    ThresholdBelowLocalMean(gray, binary, blockSize, offset, buffers);
+  }
+#else
+  (void)buffers;
+  const auto threshold = [&] {
+    cvAdaptiveThreshold(gray, binary, 255, CV_ADAPTIVE_THRESH_MEAN_C, CV_THRESH_BINARY_INV,
+                        blockSize, offset);
+  };
+  if (inBands) {
+    threshold();
+  } else {
+    OnCallersThread(threshold);
+  }
+#endif
 }
 
 }  // namespace pemko::detail

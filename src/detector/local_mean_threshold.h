@@ -27,6 +27,12 @@ void ThresholdBelowLocalMean(const CvMat* gray, CvMat* binary, int blockSize, in
 // threads as cv::getNumThreads allows), each band with buffers of its own.
 void ThresholdBelowLocalMeanInBands(const CvMat* gray, CvMat* binary, int blockSize, int offset);
 
+// The detector's binarisation: the image above, from our threshold where the build found it
+// exact and from cvAdaptiveThreshold otherwise; on the caller's thread, or in bands on OpenCV's
+// thread pool.
+void BinariseBelowLocalMean(const CvMat* gray, CvMat* binary, int blockSize, int offset,
+                            bool inBands, ThresholdBuffers& buffers);
+
 }  // namespace pemko::detail
 
 #endif  // PEMKO_DETECTOR_LOCAL_MEAN_THRESHOLD_H

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "geometry/contour_points.h"
+
 namespace pemko::detail {
 
 struct Chord {
@@ -38,16 +40,7 @@ inline double Numerator(const CvPoint& p, const Chord& chord) {
 // Whether every numerator, and the bound's products below, are exact: the contour's coordinates
 // span less than 2^25 on both axes.
 inline bool HasExactNumerators(const CvPoint* points, int count) {
-  if (count == 0) return true;
-  int minX = points[0].x, maxX = points[0].x, minY = points[0].y, maxY = points[0].y;
-  for (int i = 1; i < count; ++i) {
-    minX = std::min(minX, points[i].x);
-    maxX = std::max(maxX, points[i].x);
-    minY = std::min(minY, points[i].y);
-    maxY = std::max(maxY, points[i].y);
-  }
-  constexpr std::int64_t kSpan = std::int64_t{1} << 25;
-  return std::int64_t{maxX} - minX < kSpan && std::int64_t{maxY} - minY < kSpan;
+  return SpreadBelow(points, count, 25);
 }
 
 // An upper bound on the largest distance of a window's interior from its chord, carried from

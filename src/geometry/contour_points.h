@@ -4,6 +4,8 @@
 
 #include <opencv2/core/core_c.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace pemko::detail {
@@ -34,6 +36,20 @@ class ContourPoints {
   const CvPoint* points_ = nullptr;
   int size_;
 };
+
+// Whether points[0 .. count - 1] span less than 2^bits on both axes.
+inline bool SpreadBelow(const CvPoint* points, int count, int bits) {
+  if (count == 0) return true;
+  int minX = points[0].x, maxX = points[0].x, minY = points[0].y, maxY = points[0].y;
+  for (int i = 1; i < count; ++i) {
+    minX = std::min(minX, points[i].x);
+    maxX = std::max(maxX, points[i].x);
+    minY = std::min(minY, points[i].y);
+    maxY = std::max(maxY, points[i].y);
+  }
+  const std::int64_t limit = std::int64_t{1} << bits;
+  return std::int64_t{maxX} - minX < limit && std::int64_t{maxY} - minY < limit;
+}
 
 }  // namespace pemko::detail
 

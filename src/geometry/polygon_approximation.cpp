@@ -6,9 +6,13 @@
 // cross product stays below 2^31, and each equals the double OpenCV computes.
 #include "geometry/polygon_approximation.h"
 
+#include <opencv2/imgproc/imgproc_c.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+
+#include "geometry/contour_points.h"
 
 namespace pemko::detail {
 
@@ -188,6 +192,38 @@ bool ApproximateClosedPolygon(const CvPoint* points, int count, double accuracy,
 
   DropNearlyStraightVertices(vertices, squaredAccuracy);
   return vertices.size() <= maxVertices;
+}
+
+bool HasSmallSpread(const CvPoint* points, int count) { return SpreadBelow(points, count, 15); }
+
+namespace {
+
+bool ApproximateByOpenCv(const CvSeq* contour, double accuracy, std::size_t maxVertices,
+                         std::vector<CvPoint>& vertices) {
+  CvSeq* polygon = cvApproxPoly(contour, sizeof(CvContour), contour->storage, CV_POLY_APPROX_DP,
+                                accuracy, 0);
+  vertices.resize(static_cast<std::size_t>(polygon->total));
+  if (polygon->total > 0) cvCvtSeqToArray(polygon, vertices.data(), CV_WHOLE_SEQ);
+  cvClearSeq(polygon);
+  return vertices.size() <= maxVertices;
+}
+
+}  // namespace
+
+bool ApproximateContour(const CvSeq* contour, double accuracy, std::size_t maxVertices,
+                        std::vector<CvPoint>& vertices, std::vector<CvPoint>& contourPoints,
+                        std::vector<PolygonSlice>& stack) {
+#if PEMKO_FAST_APPROXIMATION
+  const ContourPoints points(contour, contourPoints);
+  if (HasSmallSpread(points.data(), points.size())) {
+    return ApproximateClosedPolygon(points.data(), points.size(), accuracy, maxVertices, vertices,
+                                    stack);
+  }
+#else
+  (void)contourPoints;
+  (void)stack;
+#endif
+  return ApproximateByOpenCv(contour, accuracy, maxVertices, vertices);
 }
 
 }  // namespace pemko::detail

@@ -4,7 +4,7 @@
 #ifndef PEMKO_GEOMETRY_POLYGON_APPROXIMATION_H
 #define PEMKO_GEOMETRY_POLYGON_APPROXIMATION_H
 
-#include <opencv2/core/types_c.h>
+#include <opencv2/core/core_c.h>
 
 #include <cstddef>
 #include <vector>
@@ -27,6 +27,17 @@ struct PolygonSlice {
 bool ApproximateClosedPolygon(const CvPoint* points, int count, double accuracy,
                               std::size_t maxVertices, std::vector<CvPoint>& vertices,
                               std::vector<PolygonSlice>& stack);
+
+// Whether the points' spread on both axes is below 2^15, as ApproximateClosedPolygon needs.
+bool HasSmallSpread(const CvPoint* points, int count);
+
+// The approximation of a closed contour as cvApproxPoly gives it: ours where the build found it
+// exact and the contour's spread allows it, OpenCV's call (its polygon made in the contour's
+// storage) otherwise. `contourPoints` receives the points of a contour spread over several
+// storage blocks; returns false when the polygon has more than `maxVertices` vertices.
+bool ApproximateContour(const CvSeq* contour, double accuracy, std::size_t maxVertices,
+                        std::vector<CvPoint>& vertices, std::vector<CvPoint>& contourPoints,
+                        std::vector<PolygonSlice>& stack);
 
 }  // namespace pemko::detail
 

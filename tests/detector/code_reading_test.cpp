@@ -443,7 +443,7 @@ TEST_P(FrameKindTest, WarpEqualsCvWarpPerspective) {
                     cvScalarAll(0));
   const std::optional<GreyRange> range = WarpQuadToCodeImage(frame_, kQuad, ours_, kCodeCorners);
   EXPECT_EQ(cv::norm(cv::cvarrToMat(expected_), cv::cvarrToMat(ours_), cv::NORM_INF), 0);
-  ASSERT_EQ(range.has_value(), GetParam().ownWarp);
+  ASSERT_EQ(range.has_value(), GetParam().ownWarp && PEMKO_FAST_WARP);
   if (range) {
     double darkest = 0;
     double brightest = 0;

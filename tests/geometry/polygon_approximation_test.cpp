@@ -247,5 +247,34 @@ TEST(ApproximateClosedPolygon, EmptyContourGivesEmptyPolygon) {
   EXPECT_TRUE(polygon.empty());
 }
 
+// Contours wider than the fast approximation allows go to cvApproxPoly: the approximation of
+// the detector gives OpenCV's polygon on either side of the 2^15 limit.
+class WideContourTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(WideContourTest, ApproximationGivesOpenCvsPolygon) {
+  const int span = GetParam();
+  ContourFixture fixture;
+  const std::vector<CvPoint> outline = PolygonOutline(
+      {{5, 5}, {5 + span / 2, 41}, {5 + span, 5}, {5 + span, 505}, {5 + span / 2, 300}, {5, 505}});
+  ASSERT_EQ(detail::HasSmallSpread(outline.data(), static_cast<int>(outline.size())),
+            span < (1 << 15));
+  const CvSeq* contour = fixture.MakeContour(outline);
+  for (const double accuracy : {3.0, 0.035 * cvArcLength(contour, CV_WHOLE_SEQ, 1)}) {
+    SCOPED_TRACE("accuracy " + std::to_string(accuracy));
+    const std::vector<CvPoint> expected = OpenCvPolygon(contour, accuracy, fixture.storage());
+    std::vector<CvPoint> ours;
+    std::vector<CvPoint> contourPoints;
+    std::vector<detail::PolygonSlice> stack;
+    EXPECT_TRUE(detail::ApproximateContour(contour, accuracy, kUnlimited, ours, contourPoints,
+                                           stack));
+    EXPECT_TRUE(SamePolygon(ours, expected)) << Describe(ours) << " against " << Describe(expected);
+    EXPECT_EQ(detail::ApproximateContour(contour, accuracy, 3, ours, contourPoints, stack),
+              expected.size() <= 3);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Spans, WideContourTest, ::testing::Values(32766, 32767, 32768, 50000, 70001),
+                         [](const auto& info) { return "Span" + std::to_string(info.param); });
+
 }  // namespace
 }  // namespace pemko::test

@@ -206,7 +206,10 @@ class HiddenCornerFromAnyStart
 // Every window is tried for a hidden corner, the one that starts at breakpoint 0 last, with
 // the turns continued past the end of the list.
 TEST_P(HiddenCornerFromAnyStart, RotatedListsAgree) {
-  const auto& [scene, rotation] = GetParam();
+  // Named one by one: a lambda below uses the scene, and C++17 lambdas cannot capture the names
+  // of a structured binding.
+  const RotationScene& scene = std::get<0>(GetParam());
+  const int rotation = std::get<1>(GetParam());
   const int count = static_cast<int>(scene.vertices.size());
   std::vector<int> rotated;
   for (int k = 0; k < count; ++k) rotated.push_back((k + rotation) % count);

@@ -20,10 +20,12 @@ namespace pemko::bench {
 namespace {
 
 // The library's own camera model and thresholds, as the plug-in host configures them.
-std::shared_ptr<Detector> NewPemkoDetector(cv::Size size, PoseSelection selection) {
+std::shared_ptr<Detector> NewPemkoDetector(cv::Size size, PoseSelection selection,
+                                           bool refineCorners) {
   auto detector = std::make_shared<Detector>();
   detector->SetResolutionAndFOV(size.width, size.height, 0.86, 400, 10);
   detector->SetPoseSelection(selection);
+  detector->SetCornerRefinement(refineCorners);
   return detector;
 }
 
@@ -50,17 +52,20 @@ cv::Matx33d PemkoCamera(cv::Size size) {
   return {f, 0, 0.5 * size.width, 0, f, 0.5 * size.height, 0, 0, 1};
 }
 
-DetectorRun PemkoRun(cv::Size size, bool useSegments, bool tracking, PoseSelection selection) {
-  auto detector =
-      std::make_shared<std::shared_ptr<Detector>>(NewPemkoDetector(size, selection));
+DetectorRun PemkoRun(cv::Size size, bool useSegments, bool tracking, PoseSelection selection,
+                     bool refineCorners) {
+  auto detector = std::make_shared<std::shared_ptr<Detector>>(
+      NewPemkoDetector(size, selection, refineCorners));
   DetectorRun run;
   run.name = std::string("pemko ") + (useSegments ? "segments" : "approx") +
-             (tracking ? " + tracking" : "") +
+             (refineCorners ? ", refined" : "") + (tracking ? " + tracking" : "") +
              (selection == POSE_UPRIGHT_JITTER ? " (upright jitter)" : "");
   run.kind = MarkerKind::Pemko;
   run.tracking = tracking;
   run.pemkoOrder = true;
-  run.reset = [detector, size, selection] { *detector = NewPemkoDetector(size, selection); };
+  run.reset = [detector, size, selection, refineCorners] {
+    *detector = NewPemkoDetector(size, selection, refineCorners);
+  };
   run.detect = [detector, useSegments, tracking](const cv::Mat& bgr, Detections& out) {
     IplImage frame = cvIplImage(bgr);
     if (tracking)
@@ -192,7 +197,10 @@ std::vector<DetectorRun> ComparisonDetectors(cv::Size size) {
   for (PoseSelection selection : {POSE_BEST_FIT, POSE_UPRIGHT_JITTER})
     for (bool tracking : {false, true})
       for (bool segments : {false, true})
-        runs.push_back(PemkoRun(size, segments, tracking, selection));
+        runs.push_back(PemkoRun(size, segments, tracking, selection, false));
+  for (bool tracking : {false, true})
+    for (bool segments : {false, true})
+      runs.push_back(PemkoRun(size, segments, tracking, POSE_BEST_FIT, true));
   for (DetectorRun& peer : std::vector<DetectorRun>{
            ArucoRun(size, false, false), ArucoRun(size, true, false),
           ArucoRun(size, false, true),  ArucoRun(size, true, true),

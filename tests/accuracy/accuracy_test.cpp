@@ -77,8 +77,11 @@ struct Configuration {
   std::map<std::string, PoseBounds> poseBounds;
 };
 
-std::function<void(Detector&)> Selecting(PoseSelection selection) {
-  return [selection](Detector& detector) { detector.SetPoseSelection(selection); };
+std::function<void(Detector&)> Selecting(PoseSelection selection, bool refineCorners = false) {
+  return [selection, refineCorners](Detector& detector) {
+    detector.SetPoseSelection(selection);
+    detector.SetCornerRefinement(refineCorners);
+  };
 }
 
 std::vector<Configuration> Configurations() {
@@ -91,7 +94,16 @@ std::vector<Configuration> Configurations() {
            true,
            Selecting(POSE_BEST_FIT),
            {{"Clean", kSegments}, {"Blurred", kSegmentsBlurred}, {"Noisy", kSegments}}},
-          {"segments, upright jitter", true, Selecting(POSE_UPRIGHT_JITTER), {}}};
+          {"segments, upright jitter", true, Selecting(POSE_UPRIGHT_JITTER), {}},
+          // Sub-pixel corners take both paths to the goal under every condition.
+          {"approx, best fit, refined",
+           false,
+           Selecting(POSE_BEST_FIT, true),
+           {{"Clean", kGoal}, {"Blurred", kGoal}, {"Noisy", kGoal}}},
+          {"segments, best fit, refined",
+           true,
+           Selecting(POSE_BEST_FIT, true),
+           {{"Clean", kGoal}, {"Blurred", kGoal}, {"Noisy", kGoal}}}};
 }
 
 struct Condition {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -526,6 +527,96 @@ TEST_F(DetectCliTest, OverlayDrawsTheMarkers) {
   EXPECT_GT(cv::norm(overlay, cv::imread(image), cv::NORM_L1), 0.0);
   EXPECT_EQ(JsonLines(result.out)[1]["markers"].size(), 1u);
 }
+
+}  // namespace
+}  // namespace pemko::test
+
+namespace pemko::test {
+namespace {
+
+// A calibration file in the layout of OpenCV's calibration sample.
+void WriteCalibration(const std::string& path, const render::Camera& camera) {
+  cv::FileStorage file(path, cv::FileStorage::WRITE);
+  file << "image_width" << camera.width << "image_height" << camera.height;
+  file << "camera_matrix"
+       << cv::Mat(cv::Matx33d(camera.fx, 0, camera.cx, 0, camera.fy, camera.cy, 0, 0, 1));
+  file << "distortion_coefficients" << cv::Mat(camera.distortion, true);
+}
+
+render::Camera CalibratedCamera() {
+  render::Camera camera{640, 480};
+  camera.fx = 520;
+  camera.fy = 535;
+  camera.cx = 331.5;
+  camera.cy = 236.25;
+  camera.distortion = {-0.3, 0.09, 0.0005, -0.0004, 0};
+  return camera;
+}
+
+// Frames rendered through a barrel-distorted camera, found through its calibration file with
+// refined corners, translations in metres beside the model units.
+TEST_F(DetectCliTest, CalibrationAndMarkerLengthGiveMetresThroughTheLens) {
+  const render::Camera camera = CalibratedCamera();
+  WriteCalibration(work / "calib.yml", camera);
+  render::Scene scene;
+  scene.markers.push_back({3, render::MakePose(camera, {{200, 170}, 110, 20, 10, 15}), {}});
+  scene.markers.push_back({5, render::MakePose(camera, {{470, 330}, 100, 5, -25, -40}), {}});
+  const render::Frame frame = RenderScene(camera, scene);
+  cv::imwrite(work / "frame.png", frame.image);
+  const ProcessResult result = Run({work / "frame.png", "--calibration", work / "calib.yml",
+                                    "--marker-length", "0.08", "--refine-corners"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto lines = JsonLines(result.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["calibration"], work / "calib.yml");
+  EXPECT_EQ(lines[0]["marker_length"], 0.08);
+  ASSERT_EQ(lines[1]["markers"].size(), 2u);
+  for (const json& marker : lines[1]["markers"]) {
+    const render::MarkerTruth& truth = frame.truth.markers[marker["id"] == 3 ? 0 : 1];
+    for (int k = 0; k < 3; ++k) {
+      const double metres = truth.pose.tvec[k] * 0.08 / 5;
+      EXPECT_NEAR(marker["tvec_m"][static_cast<std::size_t>(k)].get<double>(), metres,
+                  0.002 * cv::norm(truth.pose.tvec) * 0.08 / 5);
+    }
+  }
+}
+
+struct CalibrationRefusal {
+  std::string name;
+  std::string file;  // written as it stands; empty: the good calibration
+  cv::Size frame;
+  std::string message;
+};
+
+void PrintTo(const CalibrationRefusal& c, std::ostream* os) { *os << c.name; }
+
+class CalibrationRefusalTest : public DetectCliTest,
+                               public testing::WithParamInterface<CalibrationRefusal> {};
+
+TEST_P(CalibrationRefusalTest, OneLineAndExitTwo) {
+  const CalibrationRefusal& c = GetParam();
+  if (c.file.empty()) {
+    WriteCalibration(work / "calib.yml", CalibratedCamera());
+  } else {
+    std::ofstream(work / "calib.yml") << c.file;
+  }
+  cv::imwrite(work / "frame.png", cv::Mat(c.frame, CV_8UC3, cv::Scalar::all(128)));
+  const ProcessResult result = Run({work / "frame.png", "--calibration", work / "calib.yml",
+                                    "-o", work / "out.jsonl"});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(work / "out.jsonl"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CalibrationRefusalTest,
+    testing::Values(CalibrationRefusal{"OtherFrameSize", "", {800, 600}, "640 x 480"},
+                    CalibrationRefusal{"NoMatrices", "%YAML:1.0\n---\nflags: 0\n", {640, 480},
+                                       "no camera_matrix"},
+                    CalibrationRefusal{"NotACalibration", "<<garbage>>", {640, 480},
+                                       "not a calibration file"}),
+    [](const testing::TestParamInfo<CalibrationRefusal>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace pemko::test

@@ -119,7 +119,7 @@ PathFigures Measure(const std::vector<ScenarioFrame>& frames, bool useSegments, 
   }
   detector.SetCornerRefinement(refine);
   double projection[16];
-  detector.GetOpenGlProjectionMtx(projection, kZNear, kZFar);
+  detector.GetPixelCentredProjection(projection, kZNear, kZFar);
   std::vector<FrameOutcome> outcomes;
   std::vector<std::vector<Marker>> detected;
   for (const ScenarioFrame& frame : frames) {

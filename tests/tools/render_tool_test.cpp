@@ -190,3 +190,50 @@ TEST(RenderTool, OutputPlaceUnderAFileFailsAndWritesNothing) {
 
 }  // namespace
 }  // namespace pemko::test
+
+namespace pemko::test {
+namespace {
+
+void WriteCalibrationFile(const std::string& path) {
+  cv::FileStorage file(path, cv::FileStorage::WRITE);
+  file << "image_width" << 320 << "image_height" << 240;
+  file << "camera_matrix" << cv::Mat(cv::Matx33d(260, 0, 166.5, 0, 268, 118.25, 0, 0, 1));
+  file << "distortion_coefficients" << cv::Mat(std::vector<double>{-0.3, 0.09, 0, 0, 0}, true);
+}
+
+// The frames take the calibration's camera and size, and the truth keeps it.
+TEST(RenderTool, RendersThroughACalibration) {
+  const ScratchFolder out, files;
+  WriteCalibrationFile(files / "calib.yml");
+  const ToolRun run = RunTool(kTool, {"-o", out.path().string(), "--calibration",
+                                      files / "calib.yml", "--count", "2", "--seed", "4",
+                                      "--side-min", "40", "--side-max", "60"});
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const json truth = Truth(out);
+  const render::Camera camera = truth.at("camera").get<render::Camera>();
+  EXPECT_EQ(camera.Size(), cv::Size(320, 240));
+  EXPECT_EQ(camera.fx, 260);
+  EXPECT_EQ(camera.fy, 268);
+  EXPECT_EQ(camera.PrincipalPoint(), cv::Point2d(166.5, 118.25));
+  EXPECT_EQ(camera.distortion, (std::vector<double>{-0.3, 0.09, 0, 0, 0}));
+  const render::FrameTruth markers = truth.at("frames").at(0).get<render::FrameTruth>();
+  ASSERT_EQ(markers.markers.size(), 2u);
+  for (const render::MarkerTruth& marker : markers.markers) {
+    const std::array<cv::Point2d, 4> corners = render::ProjectCorners(camera, marker.pose);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(cv::norm(corners[k] - marker.corners[k]), 0, 1e-9);
+  }
+}
+
+TEST(RenderTool, CalibrationOfAnotherSizeIsRefusedWithExitTwo) {
+  const ScratchFolder out, files;
+  WriteCalibrationFile(files / "calib.yml");
+  const ToolRun run = RunTool(kTool, {"-o", (out.path() / "frames").string(), "--calibration",
+                                      files / "calib.yml", "--width", "640", "--height", "480"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(LineCount(run.errors), 1) << run.errors;
+  EXPECT_NE(run.errors.find("320 x 240"), std::string::npos) << run.errors;
+  EXPECT_FALSE(std::filesystem::exists(out.path() / "frames"));
+}
+
+}  // namespace
+}  // namespace pemko::test

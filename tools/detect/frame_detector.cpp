@@ -9,6 +9,9 @@ Detection FrameDetector::Detect(cv::Mat& image, bool track, bool draw) {
   if (retargeted) {
     detector_.SetResolutionAndFOV(image.cols, image.rows, settings_.fov, settings_.minQuadArea,
                                   settings_.minQuadEdgeLength);
+    if (const auto& c = settings_.calibration) {
+      detector_.SetCameraIntrinsics(c->fx, c->fy, c->cx, c->cy, c->distortion);
+    }
     size_ = image.size();
   }
   const bool tracked = track && !retargeted;

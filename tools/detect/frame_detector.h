@@ -4,6 +4,9 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include <optional>
+
+#include "common/calibration.h"
 #include "pemko.h"
 
 namespace pemko::detect {
@@ -15,6 +18,8 @@ struct DetectionSettings {
   double minQuadEdgeLength = 10;
   double keepThreshold = 0.03;
   double updateThreshold = 0.2;
+  std::optional<tools::Calibration> calibration;  // the focal factor's camera when unset
+  bool refineCorners = false;
 };
 
 struct Detection {
@@ -25,7 +30,9 @@ struct Detection {
 
 class FrameDetector {
  public:
-  explicit FrameDetector(const DetectionSettings& settings) : settings_(settings) {}
+  explicit FrameDetector(const DetectionSettings& settings) : settings_(settings) {
+    detector_.SetCornerRefinement(settings.refineCorners);
+  }
 
   // Finds the markers of `image` (8-bit BGR) and, with `draw`, draws them into it. Tracking is
   // done when asked for, except on a frame of a new size: markers of another size are no guide.

@@ -41,6 +41,9 @@ json HeaderJson(const Options& options) {
       // Always a string: "on", "off", or the default's "videos and cameras".
       {"track", options.track ? (*options.track ? "on" : "off") : "videos and cameras"},
       {"fov", options.fov},
+      {"calibration", options.calibrationFile.empty() ? json() : json(options.calibrationFile)},
+      {"marker_length", options.markerLength > 0 ? json(options.markerLength) : json()},
+      {"refine_corners", options.refineCorners},
       {"min_quad_area", options.minQuadArea},
       {"min_quad_edge_length", options.minQuadEdgeLength},
       {"keep_threshold", options.keepThreshold},
@@ -50,19 +53,23 @@ json HeaderJson(const Options& options) {
   };
 }
 
-json MarkerJson(const Marker& marker) {
+json MarkerJson(const Marker& marker, double markerLength) {
   json corners = json::array();
   for (const CvPoint2D32f& corner : marker.corners) corners.push_back({corner.x, corner.y});
   double modelView[16];
   marker.GetOpenGlMatrix(modelView, false);
-  return {
+  json j{
       {"id", marker.id},
       {"state", marker.state},
       {"corners", corners},
       {"rvec", Vector3(marker.rotationVector)},
       {"tvec", Vector3(marker.translationVector)},
-      {"modelview", Matrix16(modelView)},
   };
+  if (markerLength > 0) {
+    j["tvec_m"] = tools::TranslationInMetres(marker.translationVector->data.fl, markerLength);
+  }
+  j["modelview"] = Matrix16(modelView);
+  return j;
 }
 
 json FrameJson(long index, const tools::Input& input, const tools::Frame& frame,
@@ -80,7 +87,9 @@ json FrameJson(long index, const tools::Input& input, const tools::Frame& frame,
     line["projection"] = Matrix16(projection);
   }
   json markers = json::array();
-  for (const Marker& marker : *detector.GetAllMarkers()) markers.push_back(MarkerJson(marker));
+  for (const Marker& marker : *detector.GetAllMarkers()) {
+    markers.push_back(MarkerJson(marker, options.markerLength));
+  }
   line["markers"] = markers;
   return line;
 }

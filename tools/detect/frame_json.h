@@ -14,7 +14,8 @@ namespace pemko::detect {
 
 nlohmann::ordered_json HeaderJson(const Options& options);
 
-nlohmann::ordered_json MarkerJson(const Marker& marker);
+// With a positive markerLength (metres) the translation also in metres, as tvec_m.
+nlohmann::ordered_json MarkerJson(const Marker& marker, double markerLength);
 
 // `index` counts the frames of the whole run. The projection matrix comes with the first frame
 // of each new size.

@@ -20,6 +20,15 @@ int main(int argc, char** argv) {
     std::cerr << pemko::detect::kTool << ": " << invalid << " (see --help)\n";
     return 2;
   }
+  if (!options.calibrationFile.empty()) {
+    pemko::tools::Calibration calibration;
+    std::string error;
+    if (!pemko::tools::ReadCalibration(options.calibrationFile, calibration, error)) {
+      std::cerr << pemko::detect::kTool << ": " << error << '\n';
+      return 2;
+    }
+    options.calibration = calibration;
+  }
   try {
     return pemko::detect::Run(options);
   } catch (const std::exception& e) {

@@ -13,7 +13,8 @@ Output: JSON Lines, one object a line. The first line is a header with the setti
 line per frame with its index, its file (or video file and frame position, or camera and
 position), its size, the detection time in ms, whether it was tracked, the markers (id, state
 0 decoded / 1 kept / 2 updated by tracking, the four corners in pixels, the Rodrigues rotation
-vector, the translation vector in model units where the marker side is 5, and the column-major
+vector, the translation vector in model units where the marker side is 5 (and tvec_m in metres with --marker-length),
+and the column-major
 4x4 model-view matrix in OpenCV camera axes), and, on the first frame of each new size, the
 column-major OpenGL projection matrix.
 
@@ -34,7 +35,8 @@ Exit status: 0 when at least one frame was processed (files of a folder that are
 are reported on stderr and skipped); 1 when an input cannot be read (a missing or unreadable
 file, a file that is neither image nor video, a camera that does not open), an output cannot be
 written (a full disk included), or no frame was processed; 2 for a bad command line (a number
-outside its range, NaN and infinities included).)";
+outside its range, NaN and infinities included), a calibration file that cannot be read or
+lacks its matrices, or frames of another size than the calibration's.)";
 
 }  // namespace
 
@@ -58,6 +60,16 @@ void AddOptions(CLI::App& app, Options& options) {
   app.add_option("--fov", options.fov, "Focal length in image widths")
       ->check(tools::NumberIn(0.05, 20))
       ->capture_default_str();
+  app.add_option("--calibration", options.calibrationFile,
+                 "The camera's calibration, as OpenCV's calibration tools write it (YAML or XML "
+                 "with camera_matrix, distortion_coefficients and image_width, image_height); "
+                 "used instead of --fov");
+  app.add_option("--marker-length", options.markerLength,
+                 "Side of the printed black square in metres: each marker's translation is "
+                 "also written in metres (tvec_m)")
+      ->check(tools::NumberIn(1e-6, 1e3));
+  app.add_flag("--refine-corners", options.refineCorners,
+               "Refine the corners to sub-pixel accuracy on the grey frame before the pose");
   app.add_option("--min-area", options.minQuadArea,
                  "Smallest quad area for a 1280x720 frame, scaled with the pixel count")
       ->check(tools::NumberIn(1, 1280 * 720))

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/calibration.h"
+
 namespace pemko::detect {
 
 inline constexpr char kTool[] = "pemko-detect";
@@ -18,6 +20,10 @@ struct Options {
   std::string path = "approx";  // or "segments"
   std::optional<bool> track;    // unset: tracking for videos and cameras only
   double fov = 0.86;
+  std::string calibrationFile;  // an OpenCV calibration; overrides fov
+  double markerLength = 0;      // metres; translations in metres as well when set
+  bool refineCorners = false;
+  std::optional<tools::Calibration> calibration;  // read from calibrationFile before the run
   double minQuadArea = 400;       // for 1280 x 720, scaled with the pixel count
   double minQuadEdgeLength = 10;  // likewise
   double keepThreshold = 0.03;

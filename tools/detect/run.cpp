@@ -145,8 +145,12 @@ class FrameLoop {
         outputs_(outputs),
         detector_(DetectionSettings{UsesSegments(options), options.fov, options.minQuadArea,
                                     options.minQuadEdgeLength, options.keepThreshold,
-                                    options.updateThreshold}),
+                                    options.updateThreshold, options.calibration,
+                                    options.refineCorners}),
         progress_(ProgressWanted(options)) {}
+
+  // Whether the run stopped at a frame of another size than the calibration's.
+  bool Mismatched() const { return mismatched_; }
 
   // Reads every frame of `input`. Tracking starts afresh with every video, camera and folder;
   // image files named one after the other make one sequence.
@@ -174,6 +178,11 @@ class FrameLoop {
 
  private:
   bool HandleFrame(const Input& input, const Frame& frame, bool track, std::string& error) {
+    if (options_.calibration &&
+        !tools::MatchesFrameSize(*options_.calibration, frame.image.size(), error)) {
+      mismatched_ = true;
+      return false;
+    }
     if (index_ == 0 && !outputs_.WriteLine(HeaderJson(options_), error)) return false;
     if (frame.truncated) {
       progress_.Clear();
@@ -216,6 +225,7 @@ class FrameLoop {
   Summary summary_;
   long index_ = 0;
   tools::InputKind previousKind_ = tools::InputKind::kCamera;
+  bool mismatched_ = false;
 };
 
 }  // namespace
@@ -233,6 +243,10 @@ int Run(const Options& options) {
   FrameLoop loop(options, outputs);
   for (const Input& input : inputs) {
     const tools::ReadResult result = loop.ReadInput(input, error);
+    if (result == tools::ReadResult::kFailed && loop.Mismatched()) {
+      std::cerr << kTool << ": " << options.calibrationFile << ": " << error << '\n';
+      return 2;
+    }
     if (result == tools::ReadResult::kFailed) return Fail(error);
     if (result == tools::ReadResult::kStopped) break;
   }

@@ -103,10 +103,13 @@ int Render(const RenderOptions& options, const CLI::App& app) {
   std::vector<render::Scene> scenes;
   std::string error;
   try {
-    if (!pemko::tools::CameraFor(options, app, camera, error) ||
-        !pemko::tools::BuildScenes(options, camera, scenes, error)) {
-      return Fail(kTool, error);
+    if (!pemko::tools::CameraFor(options, app, camera, error)) return Fail(kTool, error);
+    if (!options.calibration.empty() &&
+        !pemko::tools::CalibratedCamera(options, app, camera, error)) {
+      std::cerr << kTool << ": " << error << '\n';
+      return 2;
     }
+    if (!pemko::tools::BuildScenes(options, camera, scenes, error)) return Fail(kTool, error);
   } catch (const json::exception& e) {
     return Fail(kTool, options.scene + ": " + e.what());
   }

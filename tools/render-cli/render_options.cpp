@@ -15,6 +15,10 @@ void AddRenderOptions(CLI::App& app, RenderOptions& o) {
   app.add_option("--fov", o.fov, "Focal length in frame widths")
       ->check(NumberIn(0.05, 20))
       ->capture_default_str();
+  app.add_option("--calibration", o.calibration,
+                 "Render through the camera of this OpenCV calibration file (camera_matrix, "
+                 "distortion_coefficients, and its image size unless --width and --height "
+                 "say the same), lens distortion included; the truth stays exact");
 
   app.add_option("--scene", o.scene, "JSON scene file (markers per frame); else random poses")
       ->check(CLI::ExistingFile);

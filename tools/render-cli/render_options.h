@@ -15,6 +15,7 @@ struct RenderOptions {
   int width = 640;
   int height = 480;
   double fov = 0.86;
+  std::string calibration;  // an OpenCV calibration file: render through its camera
 
   std::string scene;  // JSON scene file; random placement when empty
   int count = 3;

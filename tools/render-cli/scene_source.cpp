@@ -1,5 +1,7 @@
 #include "render-cli/scene_source.h"
 
+#include "common/calibration.h"
+
 #include <algorithm>
 #include <fstream>
 #include <numeric>
@@ -143,6 +145,27 @@ bool CameraFor(const RenderOptions& options, const CLI::App& app, render::Camera
             "0.05 to 20";
     return false;
   }
+  return true;
+}
+
+bool CalibratedCamera(const RenderOptions& options, const CLI::App& app, render::Camera& camera,
+                      std::string& error) {
+  Calibration calibration;
+  if (!ReadCalibration(options.calibration, calibration, error)) return false;
+  const bool sizeGiven = app.count("--width") > 0 || app.count("--height") > 0;
+  if (!calibration.imageSize.empty() && !sizeGiven) {
+    camera.width = calibration.imageSize.width;
+    camera.height = calibration.imageSize.height;
+  }
+  if (!MatchesFrameSize(calibration, camera.Size(), error)) {
+    error = options.calibration + ": " + error;
+    return false;
+  }
+  camera.fx = calibration.fx;
+  camera.fy = calibration.fy;
+  camera.cx = calibration.cx;
+  camera.cy = calibration.cy;
+  camera.distortion = calibration.distortion;
   return true;
 }
 

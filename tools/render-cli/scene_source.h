@@ -16,6 +16,11 @@ namespace pemko::tools {
 bool CameraFor(const RenderOptions& options, const CLI::App& app, render::Camera& camera,
                std::string& error);
 
+// The camera of options.calibration, at its image size when the command line gives none; false
+// and one line when the file cannot be read or its size differs from --width and --height.
+bool CalibratedCamera(const RenderOptions& options, const CLI::App& app, render::Camera& camera,
+                      std::string& error);
+
 bool BuildScenes(const RenderOptions& options, const render::Camera& camera,
                  std::vector<render::Scene>& scenes, std::string& error);
 

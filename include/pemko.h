@@ -274,9 +274,11 @@ class Marker {
   // RMS distance in pixels between the corners and the model corners projected with the pose.
   double reprojectionError;
   // The other planar pose of the square and its RMS error, from the same corners; NaN when the
-  // pose was chosen by POSE_UPRIGHT_JITTER, which does not solve it. When the two errors differ
-  // by less than the corners' own error (a few tenths of a pixel on markers under 60 px), the
-  // view is ambiguous and either pose may be the true one.
+  // pose was chosen by POSE_UPRIGHT_JITTER, which does not solve it. Polished on the corners
+  // like the pose, unless the polish runs into the pose itself: the view then has one fit only,
+  // and the other pose is the planar solver's mirror with its (larger) error. When the two
+  // errors differ by less than the corners' own error (a few tenths of a pixel on markers under
+  // 60 px), the view is ambiguous and either pose may be the true one.
   float alternativeRotation[3];     // Rodrigues vector, model to camera
   float alternativeTranslation[3];  // model units, camera frame
   double alternativeReprojectionError;

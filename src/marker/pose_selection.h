@@ -17,8 +17,9 @@ namespace pemko {
 // blurred and noisy; both paths; tilts of 0 to 45 degrees in every direction): the fits of
 // markers under about 60 pixels often differ by less than the corners' own error, either way
 // round. At 0.02 px, markers of 60 px and more are as with no tie-break (0.27 % more than 10
-// degrees off; 0.33 % at 0.05 px, 0.55 % at 0.2 px); over all sizes, mirrored poses of upright
-// markers fall from 4.8 % to 4.0 % and those of markers leaning forward rise from 6.0 % to 7.3 %.
+// degrees off; 0.33 % at 0.05 px, 0.55 % at 0.2 px); over all sizes (25-280 px), poses more
+// than 10 degrees off fall from 4.8 % to 4.0 % for markers whose true pose is upright and rise
+// from 6.0 % to 7.3 % for the others.
 constexpr double kEqualFitMargin = 0.02;
 
 // A tracked marker leaves the side its previous pose steered it to only when the other side

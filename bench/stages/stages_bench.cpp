@@ -15,6 +15,7 @@
 #include "detector/code_image_warp.h"
 #include "detector/code_reading.h"
 #include "detector/contour_bounds.h"
+#include "detector/grey_conversion.h"
 #include "detector/local_mean_threshold.h"
 #include "pemko.h"
 #include "stages/stage_inputs.h"
@@ -36,6 +37,28 @@ void EachFrame(benchmark::State& state, const StageInputs& inputs, Stage stage) 
     stage(frames[f]);
     f = (f + 1) % frames.size();
   }
+}
+
+// The grey conversion `convert(frame, grey)` alone on every frame.
+template <typename Convert>
+void GreyWith(benchmark::State& state, const StageInputs& inputs, Convert convert) {
+  cv::Mat greyImage(inputs.settings().size, CV_8UC1);
+  CvMat grey = cvMat(greyImage);
+  EachFrame(state, inputs, [&](const StageFrame& frame) {
+    IplImage image = cvIplImage(frame.bgr);
+    convert(&image, &grey);
+  });
+}
+
+// The detector's grey conversion.
+void Grey(benchmark::State& state, const StageInputs& inputs) {
+  GreyWith(state, inputs, detail::FrameToGrey);
+}
+
+// OpenCV's conversion that it replaces, giving the same image.
+void OpenCvGrey(benchmark::State& state, const StageInputs& inputs) {
+  GreyWith(state, inputs,
+           [](const IplImage* frame, CvMat* grey) { cvCvtColor(frame, grey, CV_BGR2GRAY); });
 }
 
 // Grey conversion and the threshold `threshold(grey, binary)` on every frame.
@@ -412,6 +435,8 @@ struct NamedCase {
   Case run;
 };
 const NamedCase kCases[] = {
+    {"grey", Grey},
+    {"grey_opencv", OpenCvGrey},
     {"grey_and_threshold", GreyAndThreshold},
     {"grey_and_threshold_banded", BandedGreyAndThreshold},
     {"grey_and_threshold_opencv", OpenCvGreyAndThreshold},

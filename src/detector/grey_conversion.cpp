@@ -1,6 +1,7 @@
 #include "detector/grey_conversion.h"
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <cstdint>
@@ -18,8 +19,47 @@ constexpr std::uint32_t kGreenWeight = 19235;
 constexpr std::uint32_t kRedWeight = 9798;
 constexpr int kWeightBits = 15;
 
+#if CV_SIMD128
+// For four pixels' pairs of channel values (a, b), widened to 16 bits: a * wa + b * wb in 32 bits.
+cv::v_int32x4 PairSums(const cv::v_uint8x16& pairs, bool high, const cv::v_int16x8& weights) {
+  cv::v_uint16x8 low, upper;
+  cv::v_expand(pairs, low, upper);
+  return cv::v_dotprod(cv::v_reinterpret_as_s16(high ? upper : low), weights);
+}
+
+// Eight pixels' grey values from their interleaved blue-green and red-one pairs: the one carries
+// the rounding term, so that two pair products give the scalar loop's sum exactly.
+cv::v_int16x8 GreyLanes(const cv::v_uint8x16& blueGreen, const cv::v_uint8x16& redOne) {
+  const cv::v_int16x8 blueGreenWeights = cv::v_reinterpret_as_s16(
+      cv::v_setall_u32(kBlueWeight | kGreenWeight << 16));
+  const cv::v_int16x8 redWeights = cv::v_reinterpret_as_s16(
+      cv::v_setall_u32(kRedWeight | 1u << (kWeightBits - 1 + 16)));
+  const cv::v_int32x4 low =
+      PairSums(blueGreen, false, blueGreenWeights) + PairSums(redOne, false, redWeights);
+  const cv::v_int32x4 high =
+      PairSums(blueGreen, true, blueGreenWeights) + PairSums(redOne, true, redWeights);
+  // The scaled sums are below 256, which the signed pack keeps as they are.
+  return cv::v_pack(low >> kWeightBits, high >> kWeightBits);
+}
+#endif
+
+// The same integer sums as the scalar loop below, sixteen pixels a step where OpenCV's universal
+// intrinsics have 128-bit vectors.
 void GreyRow(const std::uint8_t* __restrict bgr, std::uint8_t* __restrict grey, int width) {
-  for (int x = 0; x < width; ++x) {
+  int x = 0;
+#if CV_SIMD128
+  const cv::v_uint8x16 ones = cv::v_setall_u8(1);
+  for (; x + 16 <= width; x += 16) {
+    cv::v_uint8x16 blue, green, red;
+    cv::v_load_deinterleave(bgr + 3 * x, blue, green, red);
+    cv::v_uint8x16 blueGreenLow, blueGreenHigh, redOneLow, redOneHigh;
+    cv::v_zip(blue, green, blueGreenLow, blueGreenHigh);
+    cv::v_zip(red, ones, redOneLow, redOneHigh);
+    cv::v_store(grey + x, cv::v_pack_u(GreyLanes(blueGreenLow, redOneLow),
+                                       GreyLanes(blueGreenHigh, redOneHigh)));
+  }
+#endif
+  for (; x < width; ++x) {
     const std::uint32_t sum = bgr[3 * x] * kBlueWeight + bgr[3 * x + 1] * kGreenWeight +
                               bgr[3 * x + 2] * kRedWeight + (1u << (kWeightBits - 1));
     grey[x] = static_cast<std::uint8_t>(sum >> kWeightBits);

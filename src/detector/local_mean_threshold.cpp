@@ -41,7 +41,8 @@ void SlideRows(std::uint32_t* __restrict sums, const std::uint8_t* __restrict en
 // prefix[0] = 0 and prefix[i + 1] = prefix[i] + values[i]. The sums may wrap round 2^32: the
 // differences taken from them are window sums far below that, and come out exact. With OpenCV's
 // universal intrinsics four columns go a step: each lane adds its left neighbours in two shifts,
-// then the running total of the lanes before.
+// then the running total of the lanes before. That total grows by the step's own sum alone, so
+// that one step waits on the last for a single addition.
 void PrefixSums(const std::uint32_t* __restrict values, int count,
                 std::uint32_t* __restrict prefix) {
   std::uint32_t* __restrict out = prefix + 1;
@@ -54,9 +55,8 @@ void PrefixSums(const std::uint32_t* __restrict values, int count,
     cv::v_uint32x4 v = cv::v_load(values + i);
     v += cv::v_rotate_left<1>(v);
     v += cv::v_rotate_left<2>(v);
-    v += carry;
-    carry = cv::v_broadcast_element<3>(v);
-    cv::v_store(out + i, v);
+    cv::v_store(out + i, v + carry);
+    carry += cv::v_broadcast_element<3>(v);
   }
   sum = cv::v_extract_n<0>(carry);
 #endif

@@ -7,9 +7,9 @@
 #include <memory>
 #include <utility>
 
-#include "detector/candidate_quads.h"
-#include "detector/code_reading.h"
-#include "detector/contour_bounds.h"
+#include "detector/candidates/candidates.h"
+#include "detector/candidates/contour_bounds.h"
+#include "detector/decoding/decoding.h"
 #include "scenes/frame_sets.h"
 
 namespace pemko::bench {

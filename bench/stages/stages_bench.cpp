@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "detector/candidate_quads.h"
-#include "detector/code_image_warp.h"
-#include "detector/code_reading.h"
-#include "detector/contour_bounds.h"
-#include "detector/local_mean_threshold.h"
+#include "detector/candidates/candidates.h"
+#include "detector/candidates/contour_bounds.h"
+#include "detector/candidates/local_mean_threshold.h"
+#include "detector/decoding/code_image_warp.h"
+#include "detector/decoding/decoding.h"
 #include "pemko.h"
 #include "stages/stage_inputs.h"
 

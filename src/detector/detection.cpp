@@ -2,7 +2,7 @@
 #include <list>
 #include <vector>
 
-#include "detector/candidate_quads.h"
+#include "detector/candidates/candidates.h"
 #include "detector/nested_markers.h"
 #include "refine/corner_refinement.h"
 #include "pemko.h"

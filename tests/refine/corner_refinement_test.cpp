@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "detector/candidate_quads.h"
+#include "detector/candidates/candidates.h"
 #include "pemko.h"
 #include "refine/corner_refinement.h"
 #include "refine/edge_line_fit.h"

@@ -1,4 +1,4 @@
-#include "detector/code_reading.h"
+#include "detector/decoding/decoding.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>

@@ -1,10 +1,10 @@
-#include "detector/code_reading.h"
+#include "detector/decoding/decoding.h"
 
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <climits>
 
-#include "detector/code_image_warp.h"
+#include "detector/decoding/code_image_warp.h"
 
 namespace pemko::detail {
 

@@ -1,11 +1,11 @@
-#include "detector/grey_conversion.h"
+#include "detector/candidates/grey_conversion.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <cstdint>
 
-#include "detector/callers_thread.h"
+#include "detector/candidates/callers_thread.h"
 
 namespace pemko::detail {
 

@@ -1,5 +1,5 @@
 // Code reading: a candidate quad becomes a marker when its code is valid.
-#include "detector/code_reading.h"
+#include "detector/decoding/decoding.h"
 
 namespace pemko {
 

@@ -1,13 +1,13 @@
 // Reading a marker's code from the grey frame under a candidate quad: the steps behind
 // Detector::TryMarkerFromQuad, each on its own so that it can be checked alone.
-#ifndef PEMKO_DETECTOR_CODE_READING_H
-#define PEMKO_DETECTOR_CODE_READING_H
+#ifndef PEMKO_DETECTOR_DECODING_DECODING_H
+#define PEMKO_DETECTOR_DECODING_DECODING_H
 
 #include <opencv2/core/core_c.h>
 
 #include <optional>
 
-#include "detector/code_image_warp.h"
+#include "detector/decoding/code_image_warp.h"
 #include "pemko.h"
 
 namespace pemko::detail {
@@ -55,4 +55,4 @@ void MarkerCornersFromQuad(const CvPoint2D32f quadPoints[4], Orientation top,
 
 }  // namespace pemko::detail
 
-#endif  // PEMKO_DETECTOR_CODE_READING_H
+#endif  // PEMKO_DETECTOR_DECODING_DECODING_H

@@ -30,7 +30,10 @@ struct Mode {
   bool useSegments;
   bool tracking;
   bool refine;
+  bool parallelBinarisation = false;
 };
+// The last two binarise on OpenCV's thread pool, the detector's option; all others run on the
+// calling thread alone.
 const Mode kModes[] = {{"DetectMarkers/approx", false, false, false},
                        {"DetectMarkers/approx/refined", false, false, true},
                        {"DetectMarkers/segments", true, false, false},
@@ -38,7 +41,10 @@ const Mode kModes[] = {{"DetectMarkers/approx", false, false, false},
                        {"DetectTrackMarkers/approx", false, true, false},
                        {"DetectTrackMarkers/approx/refined", false, true, true},
                        {"DetectTrackMarkers/segments", true, true, false},
-                       {"DetectTrackMarkers/segments/refined", true, true, true}};
+                       {"DetectTrackMarkers/segments/refined", true, true, true},
+                       {"DetectMarkers/approx/parallel-binarisation", false, false, false, true},
+                       {"DetectTrackMarkers/approx/parallel-binarisation", false, true, false,
+                        true}};
 
 Detections Found(const pemko::Detector& detector) {
   Detections found;
@@ -64,6 +70,7 @@ void DetectBenchmark(benchmark::State& state, cv::Size size, int markers, Mode m
   pemko::Detector detector;
   detector.SetResolutionAndFOV(size.width, size.height, 0.86, 400, 10);
   detector.SetCornerRefinement(mode.refine);
+  detector.SetParallelBinarisation(mode.parallelBinarisation);
 
   // One walk forth and back over the frames, scored, before anything is timed.
   const size_t n = frames.size();

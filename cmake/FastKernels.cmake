@@ -38,11 +38,11 @@ function(pemko_probe_kernel name)
 endfunction()
 
 set(_pemko_src ${PROJECT_SOURCE_DIR}/src)
-pemko_probe_kernel(threshold ${_pemko_src}/detector/local_mean_threshold.cpp)
-pemko_probe_kernel(grey ${_pemko_src}/detector/grey_conversion.cpp)
-pemko_probe_kernel(warp ${_pemko_src}/detector/code_image_warp.cpp)
+pemko_probe_kernel(threshold ${_pemko_src}/detector/candidates/local_mean_threshold.cpp)
+pemko_probe_kernel(grey ${_pemko_src}/detector/candidates/grey_conversion.cpp)
+pemko_probe_kernel(warp ${_pemko_src}/detector/decoding/code_image_warp.cpp)
 pemko_probe_kernel(approximation ${_pemko_src}/geometry/polygon_approximation.cpp)
-pemko_probe_kernel(arc_length ${_pemko_src}/detector/contour_bounds.cpp)
+pemko_probe_kernel(arc_length ${_pemko_src}/detector/candidates/contour_bounds.cpp)
 
 # PEMKO_FAST_<NAME>: the kernel the library calls.
 foreach(_kernel THRESHOLD GREY WARP APPROXIMATION ARC_LENGTH)

@@ -22,7 +22,7 @@ std::string MarkerCountTable(const std::vector<std::pair<int, std::vector<Measur
 std::string MemoryTable(const std::vector<std::string>& names,
                         const std::map<std::string, MemoryFigures>& figures, int frames);
 
-// The goals that the issue sets, each with the figure from this run and whether it is met.
+// The goals we hold pemko to, each with the figure from this run and whether it is met.
 std::string GoalsTable(const ScenarioResults& results,
                        const std::map<std::string, MemoryFigures>& memory);
 

@@ -7,10 +7,11 @@
 #include <memory>
 #include <utility>
 
-#include "detector/candidate_quads.h"
-#include "detector/code_reading.h"
-#include "detector/contour_bounds.h"
+#include "detector/candidates/candidates.h"
+#include "detector/candidates/contour_bounds.h"
+#include "detector/decoding/decoding.h"
 #include "scenes/frame_sets.h"
+#include "support/detector_access.h"
 
 namespace pemko::bench {
 
@@ -96,14 +97,18 @@ StageInputs::StageInputs(cv::Size size, int markers)
     detail::RefineAndOrientQuads(approximated, workspace.refinement);
     for (int i = 0; i < approximated->total; ++i)
       frame.approximated.push_back(*reinterpret_cast<const Quad*>(cvGetSeqElem(approximated, i)));
+    // The detector's own orientation repair and code match; they read none of its state.
+    const Detector reader;
     for (const Quad& quad : frame.refined) {
       CvPoint2D32f points[4];
       for (int k = 0; k < 4; ++k) points[k] = quad.GetCorner(k)->point;
       bool grid[5][5];
       detail::ReadCodeGrid(&grey, points, codeImage, codeCorners, settings_.codeCellSize, grid);
       detail::EdgeOrientations edges = detail::ReadEdgeOrientations(grid);
-      if (!detail::CorrectOrientation(edges.top, edges.right, edges.bottom, edges.left)) continue;
-      const int id = detail::MatchCode(grid, edges.top);
+      if (!detail::CheckOrientationValidityAndCorrect(reader, edges.top, edges.right, edges.bottom,
+                                                      edges.left))
+        continue;
+      const int id = detail::ReadCodeAndCheckValidity(reader, grid, edges.top);
       if (id < 0) continue;
       DecodedQuad decoded{id, {}};
       detail::MarkerCornersFromQuad(points, edges.top, decoded.corners.data());

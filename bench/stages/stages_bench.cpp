@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "detector/candidate_quads.h"
-#include "detector/code_image_warp.h"
-#include "detector/code_reading.h"
-#include "detector/contour_bounds.h"
-#include "detector/grey_conversion.h"
-#include "detector/local_mean_threshold.h"
+#include "detector/candidates/candidates.h"
+#include "detector/candidates/contour_bounds.h"
+#include "detector/candidates/grey_conversion.h"
+#include "detector/candidates/local_mean_threshold.h"
+#include "detector/decoding/code_image_warp.h"
+#include "detector/decoding/decoding.h"
 #include "pemko.h"
 #include "stages/stage_inputs.h"
+#include "support/detector_access.h"
 
 namespace {
 
@@ -211,6 +212,8 @@ void CodeReading(benchmark::State& state, const StageInputs& inputs, Quads quads
   IplImage* codeImage = cvCreateImage(cvSize(9 * cell, 9 * cell), IPL_DEPTH_8U, 1);
   const float s = static_cast<float>(9 * cell);
   const CvPoint2D32f codeCorners[4] = {{0, 0}, {s, 0}, {s, s}, {0, s}};
+  // The detector's own orientation repair and code match; they read none of its state.
+  const Detector reader;
   EachFrame(state, inputs, [&](const StageFrame& frame) {
     CvMat grey = cvMat(frame.grey);
     for (const Quad& quad : quadsOf(frame)) {
@@ -219,8 +222,10 @@ void CodeReading(benchmark::State& state, const StageInputs& inputs, Quads quads
       bool grid[5][5];
       detail::ReadCodeGrid(&grey, points, codeImage, codeCorners, cell, grid);
       detail::EdgeOrientations edges = detail::ReadEdgeOrientations(grid);
-      if (!detail::CorrectOrientation(edges.top, edges.right, edges.bottom, edges.left)) continue;
-      const int id = detail::MatchCode(grid, edges.top);
+      if (!detail::CheckOrientationValidityAndCorrect(reader, edges.top, edges.right, edges.bottom,
+                                                      edges.left))
+        continue;
+      const int id = detail::ReadCodeAndCheckValidity(reader, grid, edges.top);
       if (id < 0) continue;
       CvPoint2D32f corners[4];
       detail::MarkerCornersFromQuad(points, edges.top, corners);

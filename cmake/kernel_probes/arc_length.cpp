@@ -1,6 +1,6 @@
 // Exits 0 when the closed contour length gives cvArcLength's value bit for bit.
 #include "contours.h"
-#include "detector/contour_bounds.h"
+#include "detector/candidates/contour_bounds.h"
 
 int main() {
   CvMemStorage* storage = cvCreateMemStorage(0);

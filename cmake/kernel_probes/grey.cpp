@@ -2,7 +2,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc/imgproc_c.h>
 
-#include "detector/grey_conversion.h"
+#include "detector/candidates/grey_conversion.h"
 
 int main() {
   cv::Mat frame(4096, 4096, CV_8UC3);

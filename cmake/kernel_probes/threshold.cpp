@@ -3,7 +3,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/imgproc/imgproc_c.h>
 
-#include "detector/local_mean_threshold.h"
+#include "detector/candidates/local_mean_threshold.h"
 
 int main() {
   pemko::detail::ThresholdBuffers buffers;

@@ -2,7 +2,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc/imgproc_c.h>
 
-#include "detector/code_image_warp.h"
+#include "detector/decoding/code_image_warp.h"
 
 int main() {
   cv::RNG rng(11);

@@ -23,9 +23,9 @@ void Detector::SetCameraMatrix(int width, int height, double fov) {
   const float cy = static_cast<float>(0.5 * height);
   const float intrinsics[9] = {f, 0, cx, 0, f, cy, 0, 0, 1};
   std::copy(intrinsics, intrinsics + 9, cameraMatrixData);
-  cameraMatrix = CameraMatrixHeader(cameraMatrixData);
-  std::fill(distortionCoeffsData, distortionCoeffsData + kMaxDistortionCoeffs, 0.0f);
-  distortionCoeffs = DistortionHeader(distortionCoeffsData);
+  cameraMatrix = detail::CameraMatrixHeader(cameraMatrixData);
+  std::fill(distortionCoeffsData, distortionCoeffsData + detail::kMaxDistortionCoeffs, 0.0f);
+  distortionCoeffs = detail::DistortionHeader(distortionCoeffsData);
 }
 
 namespace {
@@ -48,12 +48,12 @@ bool Detector::SetCameraIntrinsics(double fx, double fy, double cx, double cy,
                                0, static_cast<float>(fy), static_cast<float>(cy),
                                0, 0, 1};
   std::copy(intrinsics, intrinsics + 9, cameraMatrixData);
-  std::fill(distortionCoeffsData, distortionCoeffsData + kMaxDistortionCoeffs, 0.0f);
+  std::fill(distortionCoeffsData, distortionCoeffsData + detail::kMaxDistortionCoeffs, 0.0f);
   std::transform(distortion.begin(), distortion.end(), distortionCoeffsData,
                  [](double d) { return static_cast<float>(d); });
   // No coefficients at all is the same camera as four zeros.
   const int count = distortion.empty() ? 4 : static_cast<int>(distortion.size());
-  distortionCoeffs = DistortionHeader(distortionCoeffsData, count);
+  distortionCoeffs = detail::DistortionHeader(distortionCoeffsData, count);
   return true;
 }
 

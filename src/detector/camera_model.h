@@ -4,7 +4,7 @@
 
 #include <opencv2/core/core_c.h>
 
-namespace pemko {
+namespace pemko::detail {
 
 // 3 x 3 CV_32FC1 over nine floats, row-major.
 inline CvMat CameraMatrixHeader(float* data) { return cvMat(3, 3, CV_32FC1, data); }
@@ -17,6 +17,6 @@ inline CvMat DistortionHeader(float* data, int count = 4) {
   return cvMat(1, count, CV_32FC1, data);
 }
 
-}  // namespace pemko
+}  // namespace pemko::detail
 
 #endif  // PEMKO_DETECTOR_CAMERA_MODEL_H

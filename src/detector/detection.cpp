@@ -2,7 +2,7 @@
 #include <list>
 #include <vector>
 
-#include "detector/candidate_quads.h"
+#include "detector/candidates/candidates.h"
 #include "detector/nested_markers.h"
 #include "refine/corner_refinement.h"
 #include "pemko.h"
@@ -70,46 +70,47 @@ void DrawAll(const std::vector<Marker>& markers, void* image, const CvMat* camer
 
 }  // namespace
 
+// Detection is tracking with no previous markers to carry over.
 void Detector::DetectMarkers(void* image, bool useSegments, bool draw) {
+  markers.clear();
+  DetectTrackMarkers(image, useSegments, 0.0, 0.0, draw);
+}
+
+void Detector::DetectTrackMarkers(void* image, bool useSegments, double keepThreshold,
+                                  double updateThreshold, bool draw) {
+  // 1. The previous markers wait to be carried over; those that no quad of this frame takes are
+  //    dropped with this list.
+  std::list<Marker> previous(markers.begin(), markers.end());
   markers.clear();
   // Without a resolution there are no working images to detect in.
   if (grayImage == nullptr) return;
   const detail::CandidateSearchSettings settings = CandidateSettings();
 
+  // 2. The candidate quads of the frame.
   const StorageClearing clearing(storage);
   const CvSeq* quads = QuadsInImage(image, useSegments, settings);
-  for (int i = 0; i < quads->total; ++i) TryMarkerFromQuad(QuadAt(quads, i));
-  // A large marker's hollow frame gives a second, inner marker of the same id.
-  detail::DropNestedMarkers(markers);
 
-  if (draw) DrawAll(markers, image, &cameraMatrix, &distortionCoeffs);
-}
-
-void Detector::DetectTrackMarkers(void* image, bool useSegments, double keepThreshold,
-                                  double updateThreshold, bool draw) {
-  // Previous markers that no quad of this frame takes are dropped with this list.
-  std::list<Marker> candidates(markers.begin(), markers.end());
-  markers.clear();
-  if (grayImage == nullptr) return;
-  const detail::CandidateSearchSettings settings = CandidateSettings();
-
-  const StorageClearing clearing(storage);
-  const CvSeq* quads = QuadsInImage(image, useSegments, settings);
+  // 3. Each quad carries a previous marker over undecoded, or else is decoded afresh.
   for (int i = 0; i < quads->total; ++i) {
     const Quad* quad = QuadAt(quads, i);
-    // Tracked markers hold refined corners, so they are compared with refined quads.
-    Quad offered = *quad;
-    if (cornerRefinement && NearAPreviousMarker(candidates, *quad, updateThreshold)) {
-      offered.RefineCornersOnImage(grayImage, &cameraMatrix, &distortionCoeffs);
+    if (!previous.empty()) {
+      // Tracked markers hold refined corners, so they are compared with refined quads.
+      Quad offered = *quad;
+      if (cornerRefinement && NearAPreviousMarker(previous, *quad, updateThreshold)) {
+        offered.RefineCornersOnImage(grayImage, &cameraMatrix, &distortionCoeffs);
+      }
+      if (CarryOver(previous, offered, keepThreshold, updateThreshold, &cameraMatrix,
+                    &distortionCoeffs, poseSelection, markers)) {
+        continue;
+      }
     }
-    if (!CarryOver(candidates, offered, keepThreshold, updateThreshold, &cameraMatrix,
-                   &distortionCoeffs, poseSelection, markers)) {
-      TryMarkerFromQuad(quad);
-    }
+    TryMarkerFromQuad(quad);
   }
-  // A large marker's hollow frame gives a second, inner marker of the same id.
+
+  // 4. A large marker's hollow frame gives a second, inner marker of the same id.
   detail::DropNestedMarkers(markers);
 
+  // 5. The markers drawn into the frame, when asked.
   if (draw) DrawAll(markers, image, &cameraMatrix, &distortionCoeffs);
 }
 

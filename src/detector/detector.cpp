@@ -59,8 +59,8 @@ Detector::Detector()
       workspace(std::make_unique<detail::Workspace>()),
       cornerRefinement(false) {
   // No camera model yet: zeros, under headers that already point at this detector's arrays.
-  cameraMatrix = CameraMatrixHeader(cameraMatrixData);
-  distortionCoeffs = DistortionHeader(distortionCoeffsData);
+  cameraMatrix = detail::CameraMatrixHeader(cameraMatrixData);
+  distortionCoeffs = detail::DistortionHeader(distortionCoeffsData);
   detail::ReleaseOnFailure release([this] { ReleaseAll(); });
   storage = cvCreateMemStorage(0);
   CreateCodeImage(codeCellSize);
@@ -96,8 +96,8 @@ Detector::Detector(int width, int height, double fov, double minQuadArea, double
       cornerRefinement(false) {
   Quad::minQuadArea = minQuadArea;
   Quad::minQuadEdgeLength = minQuadEdgeLength;
-  cameraMatrix = CameraMatrixHeader(cameraMatrixData);
-  distortionCoeffs = DistortionHeader(distortionCoeffsData);
+  cameraMatrix = detail::CameraMatrixHeader(cameraMatrixData);
+  distortionCoeffs = detail::DistortionHeader(distortionCoeffsData);
   detail::ReleaseOnFailure release([this] { ReleaseAll(); });
   storage = cvCreateMemStorage(0);
   CreateCodeImage(codeCellSize);
@@ -129,10 +129,10 @@ Detector::Detector(const Detector& other)
       workspace(std::make_unique<detail::Workspace>()),
       cornerRefinement(other.cornerRefinement) {
   std::copy(other.cameraMatrixData, other.cameraMatrixData + 9, cameraMatrixData);
-  std::copy(other.distortionCoeffsData, other.distortionCoeffsData + kMaxDistortionCoeffs,
+  std::copy(other.distortionCoeffsData, other.distortionCoeffsData + detail::kMaxDistortionCoeffs,
             distortionCoeffsData);
-  cameraMatrix = CameraMatrixHeader(cameraMatrixData);
-  distortionCoeffs = DistortionHeader(distortionCoeffsData, other.distortionCoeffs.cols);
+  cameraMatrix = detail::CameraMatrixHeader(cameraMatrixData);
+  distortionCoeffs = detail::DistortionHeader(distortionCoeffsData, other.distortionCoeffs.cols);
   detail::ReleaseOnFailure release([this] { ReleaseAll(); });
   storage = cvCreateMemStorage(0);
   if (other.grayImage) CreateWorkingImages(other.grayImage->cols, other.grayImage->rows);
@@ -150,9 +150,9 @@ Detector& Detector::operator=(const Detector& other) {
   codeCellSize = other.codeCellSize;
   parallelBinarisation = other.parallelBinarisation;
   std::copy(other.cameraMatrixData, other.cameraMatrixData + 9, cameraMatrixData);
-  std::copy(other.distortionCoeffsData, other.distortionCoeffsData + kMaxDistortionCoeffs,
+  std::copy(other.distortionCoeffsData, other.distortionCoeffsData + detail::kMaxDistortionCoeffs,
             distortionCoeffsData);
-  distortionCoeffs = DistortionHeader(distortionCoeffsData, other.distortionCoeffs.cols);
+  distortionCoeffs = detail::DistortionHeader(distortionCoeffsData, other.distortionCoeffs.cols);
   imageSize = other.imageSize;
   poseSelection = other.poseSelection;
   cornerRefinement = other.cornerRefinement;

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "detector/local_mean_threshold.h"
+#include "detector/candidates/local_mean_threshold.h"
 #include "geometry/polygon_approximation.h"
 #include "geometry/quad_assembly.h"
 #include "geometry/segment_pruning.h"

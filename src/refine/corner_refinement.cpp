@@ -21,9 +21,12 @@ namespace {
 constexpr double kCellsPerSide = 9;
 constexpr double kMinLevelDepth = 1.5;
 constexpr double kMaxLevelDepth = 4;
-// The contour points taken for an edge's robust line lie within half a cell of the line the
-// contour's plain fit gave it, or within a few pixels on small markers.
-constexpr double kContourReachCells = 0.5;
+// The contour points taken for an edge's robust line lie within a cell and a half of the line
+// the contour's plain fit gave it, or within a few pixels on small markers: where the outline
+// of a patch over part of the edge drew that line, the edge itself lies up to a cell outside it.
+// Within half a cell of either corner they belong to the neighbouring edge as much.
+constexpr double kContourReachCells = 1.5;
+constexpr double kCornerClearanceCells = 0.5;
 constexpr double kMinContourReach = 3;
 // Contour points lie within about a pixel of the edge's robust line.
 constexpr double kSupportTolerance = 1.5;
@@ -35,7 +38,7 @@ constexpr double kMaxCornerMarginShare = 0.3;
 constexpr int kMaxSamplesPerEdge = 32;
 constexpr int kMinSamplesPerEdge = 4;
 // How far a corner may move: from the contour's plain fit to its robust one (a share of the
-// quad's shortest edge), and from there on the grey image (pixels, or a share of the shortest
+// quad's mean edge), and from there on the grey image (pixels, or a share of the shortest
 // edge if larger). Beyond, the move is not trusted.
 constexpr double kMaxContourShiftShare = 0.2;
 constexpr double kMaxGreyShift = 3;
@@ -46,7 +49,15 @@ double ShortestEdge(const EdgeFrame edges[4]) {
                   std::min(edges[2].length, edges[3].length));
 }
 
-double ContourShiftLimit(double shortestEdge) { return kMaxContourShiftShare * shortestEdge; }
+double MeanEdge(const EdgeFrame edges[4]) {
+  return 0.25 * (edges[0].length + edges[1].length + edges[2].length + edges[3].length);
+}
+
+// A rebuilt corner far off shortens one of its edges, so the contour's limit goes by the quad's
+// mean edge rather than its shortest.
+double ContourShiftLimit(const EdgeFrame edges[4]) {
+  return kMaxContourShiftShare * MeanEdge(edges);
+}
 
 double GreyShiftLimit(double shortestEdge) {
   return std::max(kMaxGreyShift, kMaxGreyShiftShare * shortestEdge);
@@ -148,7 +159,7 @@ double LargestRefinementShift(const CvPoint2D32f corners[4]) {
   for (int k = 0; k < 4; ++k) points[k] = cv::Point2d(corners[k].x, corners[k].y);
   EdgeFrame edges[4];
   EdgeFrames(points, edges);
-  return ContourShiftLimit(ShortestEdge(edges)) + GreyShiftLimit(ShortestEdge(edges));
+  return ContourShiftLimit(edges) + GreyShiftLimit(ShortestEdge(edges));
 }
 
 // First the contour's own corners are made robust (its lines refitted without the points that
@@ -168,12 +179,13 @@ void RefineCornersOnGrey(const CvMat* grey, const CvSeq* contour, const CvPoint2
 
   Scratch scratch;
   const double reach = std::max(kMinContourReach, kContourReachCells * cell);
+  const double clearance = std::max(kMinContourReach, kCornerClearanceCells * cell);
   CollectContourNearEdges(contour, edges, reach, scratch.near);
   EdgeLine lines[4];  // offset 0, slope 0: the line of the edge's frame
   for (int k = 0; k < 4; ++k) {
-    RobustContourLine(scratch.near[k], edges[k], reach, scratch.values, lines[k]);
+    RobustContourLine(scratch.near[k], edges[k], clearance, scratch.values, lines[k]);
   }
-  MoveCorners(edges, lines, ContourShiftLimit(shortest), current);
+  MoveCorners(edges, lines, ContourShiftLimit(edges), current);
   EdgeFrames(current, edges);
 
   std::vector<cv::Point2d> straight(current, current + 4);

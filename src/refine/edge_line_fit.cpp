@@ -79,12 +79,15 @@ EdgeLine LeastMedianLine(const std::vector<EdgeSample>& samples, std::vector<dou
   return best;
 }
 
+}  // namespace
+
 // Ordinary least squares of s on t: the samples' errors lie across the edge, t is exact.
 bool LeastSquaresLine(const std::vector<EdgeSample>& samples, const EdgeLine& around,
-                      double band, int minSamples, EdgeLine& line) {
+                      double inside, double outside, int minSamples, EdgeLine& line) {
   double n = 0, st = 0, ss = 0, stt = 0, sts = 0;
   for (const EdgeSample& s : samples) {
-    if (std::fabs(s.s - around.AcrossAt(s.t)) > band) continue;
+    const double residual = s.s - around.AcrossAt(s.t);
+    if (residual < -inside || residual > outside) continue;
     n += 1;
     st += s.t;
     ss += s.s;
@@ -97,8 +100,6 @@ bool LeastSquaresLine(const std::vector<EdgeSample>& samples, const EdgeLine& ar
   line.offset = (ss - line.slope * st) / n;
   return true;
 }
-
-}  // namespace
 
 bool KeepSamplesOfTypicalLevels(std::vector<EdgeSample>& samples, int minSamples,
                                 std::vector<double>& scratch) {
@@ -124,7 +125,7 @@ bool FitEdgeLine(const std::vector<EdgeSample>& samples, int minSamples,
   for (int refit = 0; refit <= kRefits; ++refit) {
     const double deviation = kMadToSigma * MedianAbsoluteResidual(samples, current, scratch);
     const double band = std::max(kInlierDeviations * deviation, kInlierFloor);
-    if (!LeastSquaresLine(samples, current, band, minSamples, current)) return false;
+    if (!LeastSquaresLine(samples, current, band, band, minSamples, current)) return false;
   }
   line = current;
   return true;

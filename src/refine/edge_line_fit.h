@@ -16,6 +16,12 @@ namespace pemko::detail {
 bool KeepSamplesOfTypicalLevels(std::vector<EdgeSample>& samples, int minSamples,
                                 std::vector<double>& scratch);
 
+// Least squares of the samples' offsets on their places along the edge, over those lying no
+// more than `inside` inside `around` and `outside` outside it; false when fewer than `minSamples`
+// remain or they fix no line.
+bool LeastSquaresLine(const std::vector<EdgeSample>& samples, const EdgeLine& around,
+                      double inside, double outside, int minSamples, EdgeLine& line);
+
 // Samples in order along the edge. Least median of squares over lines through the medians of
 // groups of neighbouring samples, then least squares over the samples within a few robust
 // deviations of the line, twice. False when fewer than `minSamples` agree.

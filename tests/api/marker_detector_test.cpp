@@ -424,7 +424,7 @@ TEST_F(MarkerDetectorTest, NewFrameSizeDropsTrackedMarkers) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Drawing and the projection are the seed detector's, for the camera of the last frame.
+// Drawing and the projection are the classic detector's, for the camera of the last frame.
 
 struct DrawCase {
   std::string name;

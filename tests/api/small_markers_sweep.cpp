@@ -1,5 +1,5 @@
 // Finding rates of small markers and detections on marker-free photographs and pans over them,
-// for a range of smallest marker sides, both paths, several frame sizes; and the seed detector
+// for a range of smallest marker sides, both paths, several frame sizes; and the classic detector
 // (SetResolutionAndFOV with the limits 400 and 10 for 1280 x 720, scaled by the pixel count) on
 // the same frames. Not a test: it prints the table the default of Options::minMarkerSide was
 // chosen from.
@@ -31,8 +31,8 @@ void Print(cv::Size size, const std::string& path, const Row& row) {
   std::fflush(stdout);
 }
 
-// The seed API as a host sets it up: the minimal quad scales with the frame's pixel count.
-test::Detect SeedDetector(Detector& detector, cv::Size size, bool useSegments) {
+// The classic API as a host sets it up: the minimal quad scales with the frame's pixel count.
+test::Detect ClassicDetector(Detector& detector, cv::Size size, bool useSegments) {
   detector.SetResolutionAndFOV(size.width, size.height, 0.86, 400, 10);
   return [&detector, useSegments](const cv::Mat& frame) {
     IplImage image = cvIplImage(frame);
@@ -69,10 +69,10 @@ int main(int argc, char** argv) {
     const std::vector<render::Frame> blurred = test::RenderSmallMarkers(scenes, photos);
     for (QuadPath path : {QuadPath::Approximation, QuadPath::Segments}) {
       const std::string pathName = path == QuadPath::Segments ? "segm" : "approx";
-      Detector seed;
-      const test::Detect detectSeed = SeedDetector(seed, size, path == QuadPath::Segments);
-      Print(size, pathName, {"seed API", test::CountFindings(detectSeed, clean),
-                             test::CountFindings(detectSeed, blurred)});
+      Detector classic;
+      const test::Detect detectClassic = ClassicDetector(classic, size, path == QuadPath::Segments);
+      Print(size, pathName, {"Detector", test::CountFindings(detectClassic, clean),
+                             test::CountFindings(detectClassic, blurred)});
       for (double side : sides) {
         Options options;
         options.path = path;

@@ -37,12 +37,12 @@ TEST_P(CameraIntrinsicsTest, TakesOpenCvsModelsAndRefusesTheRest) {
   const IntrinsicsCase& c = GetParam();
   Detector detector;
   detector.SetResolutionAndFOV(1280, 720, 0.86, 400, 10);
-  const float seedFocal = detector.GetCameraMatrix()->data.fl[0];
+  const float defaultFocal = detector.GetCameraMatrix()->data.fl[0];
   EXPECT_EQ(detector.SetCameraIntrinsics(c.fx, c.fy, c.cx, c.cy, c.distortion), c.accepted);
   const CvMat* k = detector.GetCameraMatrix();
   const CvMat* d = detector.GetDistortionCoeffs();
   if (!c.accepted) {
-    EXPECT_EQ(k->data.fl[0], seedFocal);
+    EXPECT_EQ(k->data.fl[0], defaultFocal);
     EXPECT_EQ(d->cols, 4);
     return;
   }
@@ -64,7 +64,7 @@ TEST_P(CameraIntrinsicsTest, TakesOpenCvsModelsAndRefusesTheRest) {
   assigned = detector;
   EXPECT_EQ(assigned.GetDistortionCoeffs()->cols, d->cols);
   detector.SetResolutionAndFOV(1280, 720, 0.86, 400, 10);
-  EXPECT_EQ(detector.GetCameraMatrix()->data.fl[0], seedFocal);
+  EXPECT_EQ(detector.GetCameraMatrix()->data.fl[0], defaultFocal);
   EXPECT_EQ(detector.GetCameraMatrix()->data.fl[2], 640.0f);
   EXPECT_EQ(detector.GetDistortionCoeffs()->cols, 4);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(detector.GetDistortionCoeffs()->data.fl[i], 0.0f);
@@ -105,7 +105,7 @@ TEST_F(CameraProjectionTest, ProjectionsShowBothFocalLengthsAndThePrincipalPoint
   EXPECT_DOUBLE_EQ(seed[9], 2 * 348.5 / 720 - 1);
   EXPECT_DOUBLE_EQ(centred[0], seed[0]);
   EXPECT_DOUBLE_EQ(centred[5], seed[5]);
-  // Half a pixel on from the seed's projection, the principal point on the pixel centre.
+  // Half a pixel on from the classic projection, the principal point on the pixel centre.
   EXPECT_NEAR(std::fabs(centred[8] - seed[8]), 1.0 / 1280, 1e-12);
   EXPECT_NEAR(std::fabs(centred[9] - seed[9]), 1.0 / 720, 1e-12);
 }

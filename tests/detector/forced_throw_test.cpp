@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "detector/code_reading.h"
+#include "detector/decoding/decoding.h"
 #include "detector/rendered_frames.h"
 #include "support/detector_access.h"
 #include "support/quad_threshold_guard.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "detector/candidate_quads.h"
+#include "detector/candidates/candidates.h"
 #include "pemko.h"
 #include "refine/corner_refinement.h"
 #include "refine/edge_line_fit.h"
@@ -19,8 +19,11 @@
 #include "render/background.h"
 #include "render/coverage.h"
 #include "render/frame.h"
+#include "render/marker_layout.h"
 #include "render/pose.h"
 #include "render/projection.h"
+#include "render/scene_render.h"
+#include "render/truth.h"
 #include "render/random.h"
 #include "support/quad_threshold_guard.h"
 
@@ -255,6 +258,34 @@ const Quad* NearestQuad(const CvSeq* quads, const std::array<cv::Point2d, 4>& tr
   return best;
 }
 
+// Refines the corners of the frame's contour quad nearest to `truth`, found on the given path,
+// and checks each against the truth; only the points move.
+void ExpectRefinedCornersNear(const cv::Mat& image, const std::array<cv::Point2d, 4>& truth,
+                              bool useSegments, double maxError) {
+  IplImage header = cvIplImage(image);
+  cv::Mat grey(image.size(), CV_8UC1), binary(image.size(), CV_8UC1);
+  CvMat greyHeader = cvMat(grey), binaryHeader = cvMat(binary);
+  CvMemStorage* storage = cvCreateMemStorage(0);
+  const detail::CandidateSearchSettings settings{
+      8, 16, 45, 15, {image.cols, image.rows}, detail::ClassWideQuadThresholds()};
+  detail::Workspace workspace;
+  const CvSeq* quads = detail::FindCandidateQuads(&header, &greyHeader, &binaryHeader, storage,
+                                                  settings, useSegments, workspace);
+  int shift = 0;
+  const Quad* quad = NearestQuad(quads, truth, shift);
+  ASSERT_NE(quad, nullptr);
+  Quad refined = *quad;
+  refined.RefineCornersOnImage(&greyHeader);
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_LE(Distance(refined.GetCorner((k + shift) % 4)->point, truth[k]), maxError)
+        << "unrefined: " << Distance(quad->GetCorner((k + shift) % 4)->point, truth[k]);
+    EXPECT_EQ(refined.GetCorner(k)->contourIndex, quad->GetCorner(k)->contourIndex);
+  }
+  EXPECT_EQ(refined.GetQuality()->supportedPerimeter, quad->GetQuality()->supportedPerimeter);
+  cvReleaseMemStorage(&storage);
+}
+
 TEST_P(MarkerCornersTest, RefinedCornersLieOnTheTrueOnes) {
   const MarkerCase& c = GetParam();
   Quad::minQuadArea = 100;
@@ -268,37 +299,14 @@ TEST_P(MarkerCornersTest, RefinedCornersLieOnTheTrueOnes) {
   degradations.noiseSigma = c.noise;
   const render::Frame frame = render::RenderFrame(
       camera, render::GreyBackground(camera.Size(), 128), scene, {}, degradations);
-  IplImage image = cvIplImage(frame.image);
-  cv::Mat grey(frame.image.size(), CV_8UC1), binary(frame.image.size(), CV_8UC1);
-  CvMat greyHeader = cvMat(grey), binaryHeader = cvMat(binary);
-  CvMemStorage* storage = cvCreateMemStorage(0);
   for (bool useSegments : {false, true}) {
     SCOPED_TRACE(useSegments ? "segments" : "approximation");
     if (!useSegments && !c.patches.empty() && c.patches[0].kind != render::PatchKind::Highlight) {
       continue;  // only the segment path finds partly hidden outlines
     }
-    const detail::CandidateSearchSettings settings{
-        8, 16, 45, 15, {camera.width, camera.height}, detail::ClassWideQuadThresholds()};
-    detail::Workspace workspace;
-    const CvSeq* quads = detail::FindCandidateQuads(&image, &greyHeader, &binaryHeader, storage,
-                                                    settings, useSegments, workspace);
-    int shift = 0;
-    const std::array<cv::Point2d, 4>& truth = frame.truth.markers[0].corners;
-    const Quad* quad = NearestQuad(quads, truth, shift);
-    ASSERT_NE(quad, nullptr);
-    Quad refined = *quad;
-    refined.RefineCornersOnImage(&greyHeader);
-    for (int k = 0; k < 4; ++k) {
-      SCOPED_TRACE(k);
-      EXPECT_LE(Distance(refined.GetCorner((k + shift) % 4)->point, truth[k]), c.maxError)
-          << "unrefined: " << Distance(quad->GetCorner((k + shift) % 4)->point, truth[k]);
-      // Only the points move.
-      EXPECT_EQ(refined.GetCorner(k)->contourIndex, quad->GetCorner(k)->contourIndex);
-    }
-    EXPECT_EQ(refined.GetQuality()->supportedPerimeter, quad->GetQuality()->supportedPerimeter);
-    cvClearMemStorage(storage);
+    ExpectRefinedCornersNear(frame.image, frame.truth.markers[0].corners, useSegments,
+                             c.maxError);
   }
-  cvReleaseMemStorage(&storage);
 }
 
 using render::Patch;
@@ -324,6 +332,72 @@ INSTANTIATE_TEST_SUITE_P(
         MarkerCase{"BlurredHighlight", 120, 65, 30, 0, 1.0, 3, {{PatchKind::Highlight, 2, 0.3}},
                    0.15}),
     [](const ::testing::TestParamInfo<MarkerCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// Small markers, steeply tilted, with a patch that hides the middle of one edge but reaches less
+// than a cell into the border: the patch's inner outline runs parallel to the edge, close inside
+// it, and the segment path may lay the edge's line along it. The refinement finds the edge on
+// the stretches either side of the patch.
+
+struct ShallowPatchCase {
+  std::string name;
+  double side;
+  double roll;
+  double tiltBack;
+  double tiltSide;
+  int edge;  // the hidden edge, from corner `edge` to the next
+};
+
+void PrintTo(const ShallowPatchCase& c, std::ostream* os) { *os << c.name; }
+
+class ShallowPatchTest : public QuadThresholdGuard,
+                         public ::testing::WithParamInterface<ShallowPatchCase> {};
+
+// The middle 40 % of edge k, from the margin's outer border to 0.9 cells into the black square.
+render::CellRect ShallowEdgePatch(int k) {
+  constexpr double kDepth = 0.9;
+  constexpr double kHalf = 0.2 * render::kMarkerCells;
+  const double margin = render::kDefaultMarginCells;
+  const double middle = render::kMarkerCells / 2.0;
+  const cv::Point2d a = render::CornerCell(k);
+  const cv::Point2d b = render::CornerCell((k + 1) % 4);
+  if (a.x == b.x) {
+    const double in = a.x < middle ? 1.0 : -1.0;
+    return {std::min(a.x - in * margin, a.x + in * kDepth), middle - kHalf,
+            std::max(a.x - in * margin, a.x + in * kDepth), middle + kHalf};
+  }
+  const double in = a.y < middle ? 1.0 : -1.0;
+  return {middle - kHalf, std::min(a.y - in * margin, a.y + in * kDepth), middle + kHalf,
+          std::max(a.y - in * margin, a.y + in * kDepth)};
+}
+
+TEST_P(ShallowPatchTest, RefinedCornersLieOnTheTrueOnes) {
+  const ShallowPatchCase& c = GetParam();
+  Quad::minQuadArea = 100;
+  Quad::minQuadEdgeLength = 5;
+  const render::Camera camera{640, 480, 0.86};
+  const render::PlacedMarker marker{
+      3, render::MakePose(camera, {{320, 240}, c.side, c.tiltBack, c.tiltSide, c.roll}), {}};
+  const render::MarkerStyle style;
+  cv::Mat linear = render::GreyBackground(camera.Size(), 128);
+  ASSERT_TRUE(render::DrawPrint(linear, camera, marker.pose, style,
+                                render::MarkerRegions(marker.id, style.marginCells),
+                                {{ShallowEdgePatch(c.edge)}}));
+  ExpectRefinedCornersNear(render::Quantise(linear), render::TruthOf(camera, marker).corners,
+                           true, 0.3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markers, ShallowPatchTest,
+    ::testing::Values(ShallowPatchCase{"FacingEdge0", 60, 10, 0, 0, 0},
+                      ShallowPatchCase{"TiltedBackEdge1", 55, 25, 55, 0, 1},
+                      ShallowPatchCase{"TiltedBackEdge2", 55, -30, 55, 10, 2},
+                      ShallowPatchCase{"TiltedSidewaysEdge3", 55, 70, 5, 55, 3},
+                      ShallowPatchCase{"TiltedSidewaysEdge0", 50, -80, 10, 58, 0},
+                      ShallowPatchCase{"SteepEdge1", 60, 140, 40, 40, 1},
+                      ShallowPatchCase{"SteepEdge2", 50, -150, 45, -35, 2},
+                      ShallowPatchCase{"LargerEdge3", 80, 35, 50, 20, 3}),
+    [](const ::testing::TestParamInfo<ShallowPatchCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace pemko::test

@@ -45,7 +45,7 @@ TEST(DetectorRefinementSettingTest, OffByDefaultAndCarriedByCopies) {
 class DetectorRefinementTest : public QuadThresholdGuard,
                                public ::testing::WithParamInterface<bool> {};
 
-TEST_P(DetectorRefinementTest, SwitchedOffAgainTheDetectorGivesTheSeedsMarkers) {
+TEST_P(DetectorRefinementTest, SwitchedOffAgainTheDetectorGivesTheUnrefinedMarkers) {
   const render::Frame frame = RenderScene(kHdCamera, TwoMarkers(kHdCamera, 0));
   Detector untouched, toggled;
   Configure(untouched, kHdCamera);

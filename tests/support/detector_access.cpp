@@ -39,6 +39,12 @@ PEMKO_DETECTOR_MEMBER(storage, CvMemStorage*);
 PEMKO_DETECTOR_MEMBER(codeImage, IplImage*);
 PEMKO_DETECTOR_MEMBER(codeCorners, CvPoint2D32f[4]);
 
+using Orientation = Detector::EdgeOrientation;
+using OrientationCheck = bool(Orientation&, Orientation&, Orientation&, Orientation&) const;
+using CodeCheck = int(bool[5][5], Orientation) const;
+PEMKO_DETECTOR_MEMBER(CheckOrientationValidityAndCorrect, OrientationCheck);
+PEMKO_DETECTOR_MEMBER(ReadCodeAndCheckValidity, CodeCheck);
+
 #undef PEMKO_DETECTOR_MEMBER
 
 }  // namespace
@@ -63,5 +69,14 @@ DetectorInternals Internals(const Detector& d) {
 }
 
 std::vector<Marker>& MarkerList(Detector& d) { return d.*MemberPointer(markersTag{}); }
+
+bool CheckOrientationValidityAndCorrect(const Detector& d, Orientation& top, Orientation& right,
+                                        Orientation& bottom, Orientation& left) {
+  return (d.*MemberPointer(CheckOrientationValidityAndCorrectTag{}))(top, right, bottom, left);
+}
+
+int ReadCodeAndCheckValidity(const Detector& d, bool grid[5][5], Orientation top) {
+  return (d.*MemberPointer(ReadCodeAndCheckValidityTag{}))(grid, top);
+}
 
 }  // namespace pemko::detail

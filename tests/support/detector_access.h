@@ -1,5 +1,5 @@
 // A look at a detector's private members for the unit tests, without a hook in the public
-// header. Test code only.
+// header. Test and benchmark code only.
 #ifndef PEMKO_DETECTOR_DETECTOR_ACCESS_H
 #define PEMKO_DETECTOR_DETECTOR_ACCESS_H
 
@@ -35,6 +35,13 @@ DetectorInternals Internals(const Detector& d);
 
 // The marker list itself, so that a test can give a detector markers without a detection call.
 std::vector<Marker>& MarkerList(Detector& d);
+
+// The detector's own steps of code reading, called on `d`.
+bool CheckOrientationValidityAndCorrect(const Detector& d, Detector::EdgeOrientation& top,
+                                        Detector::EdgeOrientation& right,
+                                        Detector::EdgeOrientation& bottom,
+                                        Detector::EdgeOrientation& left);
+int ReadCodeAndCheckValidity(const Detector& d, bool grid[5][5], Detector::EdgeOrientation top);
 
 }  // namespace pemko::detail
 

@@ -1,7 +1,7 @@
 // The frame's grey image, computed on the caller's thread: cvCvtColor would hand large frames to
 // OpenCV's thread pool, which starts its threads on first use and keeps them.
-#ifndef PEMKO_DETECTOR_GREY_CONVERSION_H
-#define PEMKO_DETECTOR_GREY_CONVERSION_H
+#ifndef PEMKO_DETECTOR_CANDIDATES_GREY_CONVERSION_H
+#define PEMKO_DETECTOR_CANDIDATES_GREY_CONVERSION_H
 
 #include <opencv2/core/core_c.h>
 
@@ -18,4 +18,4 @@ void FrameToGrey(const IplImage* frame, CvMat* grey);
 
 }  // namespace pemko::detail
 
-#endif  // PEMKO_DETECTOR_GREY_CONVERSION_H
+#endif  // PEMKO_DETECTOR_CANDIDATES_GREY_CONVERSION_H

@@ -4,7 +4,7 @@
 // The comparison needs no division. With n = blockSize^2 odd, S / n is never exactly halfway
 // between two integers, so OpenCV's rounded mean round(S / n) is at least src + offset exactly
 // when S / n > src + offset - 1/2, that is when S >= n * (src + offset) - (n - 1) / 2.
-#include "detector/local_mean_threshold.h"
+#include "detector/candidates/local_mean_threshold.h"
 
 #include <opencv2/imgproc/imgproc_c.h>
 
@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "detector/callers_thread.h"
+#include "detector/candidates/callers_thread.h"
 
 namespace pemko::detail {
 

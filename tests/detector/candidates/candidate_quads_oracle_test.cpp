@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "detector/candidate_quads.h"
-#include "detector/candidate_quads_reference.h"
-#include "detector/contour_bounds.h"
+#include "detector/candidates/candidates.h"
+#include "detector/candidates/candidate_quads_reference.h"
+#include "detector/candidates/contour_bounds.h"
 #include "render/render.h"
 #include "support/contour_fixture.h"
 #include "support/quad_threshold_guard.h"

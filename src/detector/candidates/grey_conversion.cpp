@@ -1,4 +1,4 @@
-#include "detector/grey_conversion.h"
+#include "detector/candidates/grey_conversion.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/hal/intrin.hpp>
@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "detector/callers_thread.h"
+#include "detector/candidates/callers_thread.h"
 
 namespace pemko::detail {
 

@@ -1,6 +1,6 @@
 // Candidate quads: the frame binarised so that dark borders become foreground, every contour
 // offered to one of the two quad finders, and every quad refined and turned clockwise.
-#include "detector/candidate_quads.h"
+#include "detector/candidates/candidates.h"
 
 #include <opencv2/imgproc/imgproc_c.h>
 
@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "detector/callers_thread.h"
-#include "detector/contour_bounds.h"
-#include "detector/grey_conversion.h"
-#include "detector/local_mean_threshold.h"
+#include "detector/candidates/callers_thread.h"
+#include "detector/candidates/contour_bounds.h"
+#include "detector/candidates/grey_conversion.h"
+#include "detector/candidates/local_mean_threshold.h"
 #include "geometry/contour_points.h"
 #include "geometry/contour_segmentation.h"
 #include "geometry/polygon_approximation.h"

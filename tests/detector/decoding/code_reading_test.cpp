@@ -1,15 +1,18 @@
-#include "detector/code_reading.h"
+#include "detector/decoding/decoding.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/imgproc/imgproc_c.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/detector_access.h"
 
 namespace pemko::detail {
 namespace {
@@ -20,6 +23,20 @@ constexpr Orientation kBottom = Detector::ORIENTATION_BOTTOM;
 constexpr Orientation kLeft = Detector::ORIENTATION_LEFT;
 constexpr Orientation kTop = Detector::ORIENTATION_TOP;
 constexpr Orientation kRight = Detector::ORIENTATION_RIGHT;
+
+// The detector's orientation repair and code match, which read nothing of the detector's state.
+bool CorrectOrientation(Orientation& top, Orientation& right, Orientation& bottom,
+                        Orientation& left) {
+  const Detector detector;
+  return CheckOrientationValidityAndCorrect(detector, top, right, bottom, left);
+}
+
+int MatchCode(const bool grid[5][5], Orientation top) {
+  const Detector detector;
+  bool cells[5][5];
+  std::copy(&grid[0][0], &grid[0][0] + 25, &cells[0][0]);
+  return ReadCodeAndCheckValidity(detector, cells, top);
+}
 
 // Owns a one-channel 8-bit IplImage.
 class GreyImage {

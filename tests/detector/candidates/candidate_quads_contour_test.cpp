@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "detector/candidate_quads.h"
+#include "detector/candidates/candidates.h"
 #include "support/contour_fixture.h"
 #include "support/quad_threshold_guard.h"
 

@@ -2,7 +2,7 @@
 // black border: the very same pixels and the grey range cvMinMaxLoc finds, for quads of every
 // kind on frames of every size, for odd transforms, and for the candidate quads of rendered
 // frames and photographs.
-#include "detector/code_image_warp.h"
+#include "detector/decoding/code_image_warp.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "detector/candidate_quads.h"
+#include "detector/candidates/candidates.h"
 #include "render/render.h"
 #include "support/contour_fixture.h"
 #include "support/quad_threshold_guard.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "detector/local_mean_threshold.h"
+#include "detector/candidates/local_mean_threshold.h"
 #include "render/render.h"
 
 namespace pemko {

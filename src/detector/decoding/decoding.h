@@ -1,13 +1,14 @@
-// Reading a marker's code from the grey frame under a candidate quad: the steps behind
-// Detector::TryMarkerFromQuad, each on its own so that it can be checked alone.
-#ifndef PEMKO_DETECTOR_CODE_READING_H
-#define PEMKO_DETECTOR_CODE_READING_H
+// Decoding: reading a marker's code from the grey frame under a candidate quad. The steps behind
+// Detector::TryMarkerFromQuad, each on its own so that it can be checked alone; the orientation
+// repair and the code match are the detector's own members.
+#ifndef PEMKO_DETECTOR_DECODING_DECODING_H
+#define PEMKO_DETECTOR_DECODING_DECODING_H
 
 #include <opencv2/core/core_c.h>
 
 #include <optional>
 
-#include "detector/code_image_warp.h"
+#include "detector/decoding/code_image_warp.h"
 #include "pemko.h"
 
 namespace pemko::detail {
@@ -42,12 +43,8 @@ void ReadCodeGrid(const CvArr* gray, const CvPoint2D32f quadPoints[4], IplImage*
 
 // What each grid edge shows, from the two cells of the orientation cross next to it.
 EdgeOrientations ReadEdgeOrientations(const bool grid[5][5]);
-// True when three edges that follow each other clockwise agree; the fourth is then made to agree
-// as well. False (nothing changed) otherwise.
-bool CorrectOrientation(Orientation& top, Orientation& right, Orientation& bottom,
-                        Orientation& left);
-// Id of the first code that matches all 25 cells with the grid turned as `top` says; -1 if none.
-int MatchCode(const bool grid[5][5], Orientation top);
+// True when the grid shows code `id` in every one of its 25 cells, turned as `top` says.
+bool GridShowsCode(const bool grid[5][5], int id, Orientation top);
 // The quad's corners in marker order: corner 0 where the upright code's top and right sides
 // meet, then clockwise.
 void MarkerCornersFromQuad(const CvPoint2D32f quadPoints[4], Orientation top,
@@ -55,4 +52,4 @@ void MarkerCornersFromQuad(const CvPoint2D32f quadPoints[4], Orientation top,
 
 }  // namespace pemko::detail
 
-#endif  // PEMKO_DETECTOR_CODE_READING_H
+#endif  // PEMKO_DETECTOR_DECODING_DECODING_H

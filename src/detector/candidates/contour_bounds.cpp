@@ -1,4 +1,4 @@
-#include "detector/contour_bounds.h"
+#include "detector/candidates/contour_bounds.h"
 
 #include <opencv2/imgproc/imgproc_c.h>
 

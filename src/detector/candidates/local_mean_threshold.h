@@ -1,6 +1,6 @@
 // The frame's binarisation: pixels clearly darker than their neighbourhood become foreground.
-#ifndef PEMKO_DETECTOR_LOCAL_MEAN_THRESHOLD_H
-#define PEMKO_DETECTOR_LOCAL_MEAN_THRESHOLD_H
+#ifndef PEMKO_DETECTOR_CANDIDATES_LOCAL_MEAN_THRESHOLD_H
+#define PEMKO_DETECTOR_CANDIDATES_LOCAL_MEAN_THRESHOLD_H
 
 #include <opencv2/core/core_c.h>
 
@@ -35,4 +35,4 @@ void BinariseBelowLocalMean(const CvMat* gray, CvMat* binary, int blockSize, int
 
 }  // namespace pemko::detail
 
-#endif  // PEMKO_DETECTOR_LOCAL_MEAN_THRESHOLD_H
+#endif  // PEMKO_DETECTOR_CANDIDATES_LOCAL_MEAN_THRESHOLD_H

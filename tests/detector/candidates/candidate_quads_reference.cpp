@@ -1,4 +1,4 @@
-#include "detector/candidate_quads_reference.h"
+#include "detector/candidates/candidate_quads_reference.h"
 
 #include <opencv2/imgproc/imgproc_c.h>
 

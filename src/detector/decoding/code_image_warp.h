@@ -4,8 +4,8 @@
 // It exists for speed, as code reading warps every candidate quad: about twice as fast, mostly by
 // leaving out OpenCV's per-pixel guards where they cannot change a coordinate and by gathering
 // the taps straight into vectors.
-#ifndef PEMKO_DETECTOR_CODE_IMAGE_WARP_H
-#define PEMKO_DETECTOR_CODE_IMAGE_WARP_H
+#ifndef PEMKO_DETECTOR_DECODING_CODE_IMAGE_WARP_H
+#define PEMKO_DETECTOR_DECODING_CODE_IMAGE_WARP_H
 
 #include <opencv2/core.hpp>
 
@@ -24,4 +24,4 @@ GreyRange WarpPerspectiveBilinear(const cv::Mat& src, cv::Mat& dst, const cv::Ma
 
 }  // namespace pemko::detail
 
-#endif  // PEMKO_DETECTOR_CODE_IMAGE_WARP_H
+#endif  // PEMKO_DETECTOR_DECODING_CODE_IMAGE_WARP_H

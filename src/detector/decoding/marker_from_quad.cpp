@@ -1,7 +1,17 @@
 // Code reading: a candidate quad becomes a marker when its code is valid.
-#include "detector/code_reading.h"
+#include "detector/decoding/decoding.h"
 
 namespace pemko {
+
+namespace {
+
+constexpr int kCodeCount = 8;
+
+Detector::EdgeOrientation Turned(Detector::EdgeOrientation o, int quarterTurns) {
+  return static_cast<Detector::EdgeOrientation>((static_cast<int>(o) + quarterTurns) % 4);
+}
+
+}  // namespace
 
 bool Detector::TryMarkerFromQuad(const Quad* quad) {
   CvPoint2D32f quadPoints[4];
@@ -27,14 +37,30 @@ bool Detector::TryMarkerFromQuad(const Quad* quad) {
   return true;
 }
 
+// True when three edges that follow each other clockwise agree; the fourth is then made to agree
+// as well. False (nothing changed) otherwise.
 bool Detector::CheckOrientationValidityAndCorrect(EdgeOrientation& top, EdgeOrientation& right,
                                                   EdgeOrientation& bottom,
                                                   EdgeOrientation& left) const {
-  return detail::CorrectOrientation(top, right, bottom, left);
+  // Read clockwise, a correct marker's edges rise by one quarter turn each. Starting at each edge
+  // in turn, three agreeing edges decide and the fourth is rewritten.
+  EdgeOrientation* edges[4] = {&top, &right, &bottom, &left};
+  for (int first = 0; first < 4; ++first) {
+    const EdgeOrientation start = *edges[first];
+    if (*edges[(first + 1) % 4] == Turned(start, 1) && *edges[(first + 2) % 4] == Turned(start, 2)) {
+      *edges[(first + 3) % 4] = Turned(start, 3);
+      return true;
+    }
+  }
+  return false;
 }
 
+// Id of the first code that matches all 25 cells with the grid turned as `top` says; -1 if none.
 int Detector::ReadCodeAndCheckValidity(bool grid[5][5], EdgeOrientation top) const {
-  return detail::MatchCode(grid, top);
+  for (int id = 0; id < kCodeCount; ++id) {
+    if (detail::GridShowsCode(grid, id, top)) return id;
+  }
+  return -1;
 }
 
 }  // namespace pemko

@@ -1,16 +1,15 @@
-#include "detector/code_reading.h"
+#include "detector/decoding/decoding.h"
 
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <climits>
 
-#include "detector/code_image_warp.h"
+#include "detector/decoding/code_image_warp.h"
 
 namespace pemko::detail {
 
 namespace {
 
-constexpr int kCodeCount = 8;
 constexpr int kGridSize = 5;
 constexpr int kFrameCells = 2;  // black ring of two cells around the code, not sampled
 constexpr int kDarkMeanLimit = 127;
@@ -21,10 +20,6 @@ bool FitsOwnWarp(const cv::Mat& image) {
   return image.type() == CV_8UC1 && image.cols < SHRT_MAX && image.rows < SHRT_MAX;
 }
 #endif
-
-Orientation Turned(Orientation o, int quarterTurns) {
-  return static_cast<Orientation>((static_cast<int>(o) + quarterTurns) % 4);
-}
 
 bool IsDarkCell(const IplImage* image, int x0, int y0, int cellSize) {
   // Compare the cell's pixel sum with the limit times its pixel count: the same answer as its
@@ -61,15 +56,6 @@ bool CodeCellUnder(int id, int r, int c, Orientation top) {
       return MarkerCodes[id][c][4 - r];
   }
   return false;
-}
-
-bool GridShowsCode(const bool grid[5][5], int id, Orientation top) {
-  for (int r = 0; r < kGridSize; ++r) {
-    for (int c = 0; c < kGridSize; ++c) {
-      if (grid[r][c] != CodeCellUnder(id, r, c, top)) return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -137,26 +123,13 @@ EdgeOrientations ReadEdgeOrientations(const bool grid[5][5]) {
   return edges;
 }
 
-bool CorrectOrientation(Orientation& top, Orientation& right, Orientation& bottom,
-                        Orientation& left) {
-  // Read clockwise, a correct marker's edges rise by one quarter turn each. Starting at each edge
-  // in turn, three agreeing edges decide and the fourth is rewritten.
-  Orientation* edges[4] = {&top, &right, &bottom, &left};
-  for (int first = 0; first < 4; ++first) {
-    const Orientation start = *edges[first];
-    if (*edges[(first + 1) % 4] == Turned(start, 1) && *edges[(first + 2) % 4] == Turned(start, 2)) {
-      *edges[(first + 3) % 4] = Turned(start, 3);
-      return true;
+bool GridShowsCode(const bool grid[5][5], int id, Orientation top) {
+  for (int r = 0; r < kGridSize; ++r) {
+    for (int c = 0; c < kGridSize; ++c) {
+      if (grid[r][c] != CodeCellUnder(id, r, c, top)) return false;
     }
   }
-  return false;
-}
-
-int MatchCode(const bool grid[5][5], Orientation top) {
-  for (int id = 0; id < kCodeCount; ++id) {
-    if (GridShowsCode(grid, id, top)) return id;
-  }
-  return -1;
+  return true;
 }
 
 void MarkerCornersFromQuad(const CvPoint2D32f quadPoints[4], Orientation top,

@@ -1,7 +1,7 @@
 // Cheap exact answers about a contour that the candidate search would otherwise get from costly
 // OpenCV calls: most contours of a frame are small, and these let them go with a glance.
-#ifndef PEMKO_DETECTOR_CONTOUR_BOUNDS_H
-#define PEMKO_DETECTOR_CONTOUR_BOUNDS_H
+#ifndef PEMKO_DETECTOR_CANDIDATES_CONTOUR_BOUNDS_H
+#define PEMKO_DETECTOR_CANDIDATES_CONTOUR_BOUNDS_H
 
 #include <opencv2/core/core_c.h>
 
@@ -27,4 +27,4 @@ double ContourPerimeter(const CvSeq* contour);
 
 }  // namespace pemko::detail
 
-#endif  // PEMKO_DETECTOR_CONTOUR_BOUNDS_H
+#endif  // PEMKO_DETECTOR_CANDIDATES_CONTOUR_BOUNDS_H

@@ -6,7 +6,7 @@
 
 #include <opencv2/core/core_c.h>
 
-#include "detector/candidate_quads.h"
+#include "detector/candidates/candidates.h"
 
 namespace pemko::test {
 

@@ -1,7 +1,7 @@
 // Candidate marker outlines of one frame: binarisation, contours, and quads found in them by
 // straight segments or by polygon approximation, refined and turned clockwise.
-#ifndef PEMKO_DETECTOR_CANDIDATE_QUADS_H
-#define PEMKO_DETECTOR_CANDIDATE_QUADS_H
+#ifndef PEMKO_DETECTOR_CANDIDATES_CANDIDATES_H
+#define PEMKO_DETECTOR_CANDIDATES_CANDIDATES_H
 
 #include <opencv2/core/core_c.h>
 
@@ -51,4 +51,4 @@ void RefineAndOrientQuads(CvSeq* quads, RefinementBuffers& buffers);
 
 }  // namespace pemko::detail
 
-#endif  // PEMKO_DETECTOR_CANDIDATE_QUADS_H
+#endif  // PEMKO_DETECTOR_CANDIDATES_CANDIDATES_H

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "detector/grey_conversion.h"
+#include "detector/candidates/grey_conversion.h"
 
 namespace pemko {
 namespace {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "detector/candidate_quads.h"
+#include "detector/candidates/candidates.h"
 #include "render/render.h"
 #include "support/contour_fixture.h"
 #include "support/quad_threshold_guard.h"

@@ -1,4 +1,4 @@
-#include "detector/code_image_warp.h"
+#include "detector/decoding/code_image_warp.h"
 
 #include <algorithm>
 #include <climits>

@@ -8,8 +8,8 @@
 // clears the mark. A caller that detects on one thread at a time never starts the pool; with
 // OpenCV called on several threads at once (detectors on threads of their own, or the host's
 // own OpenCV work), a frame-sized loop can still reach it now and then.
-#ifndef PEMKO_DETECTOR_CALLERS_THREAD_H
-#define PEMKO_DETECTOR_CALLERS_THREAD_H
+#ifndef PEMKO_DETECTOR_CANDIDATES_CALLERS_THREAD_H
+#define PEMKO_DETECTOR_CANDIDATES_CALLERS_THREAD_H
 
 #include <opencv2/core/utility.hpp>
 
@@ -23,4 +23,4 @@ void OnCallersThread(const Work& work) {
 
 }  // namespace pemko::detail
 
-#endif  // PEMKO_DETECTOR_CALLERS_THREAD_H
+#endif  // PEMKO_DETECTOR_CANDIDATES_CALLERS_THREAD_H

@@ -88,7 +88,9 @@ TEST_P(PoseFitTest, EveryPoseReprojectsOntoItsCorners) {
   ASSERT_EQ(detector.GetCountOfMarkersFound(), 8u);
   for (const Marker& marker : Found(detector)) {
     SCOPED_TRACE("marker " + std::to_string(marker.id));
-    if (tracking) EXPECT_EQ(marker.state, 2);
+    if (tracking) {
+      EXPECT_EQ(marker.state, 2);
+    }
     const double rms = CornerRms(marker, kHdCamera.Matrix());
     EXPECT_LT(rms, 0.5);
     EXPECT_NEAR(marker.reprojectionError, rms, 1e-3);

@@ -361,6 +361,9 @@ class Detector {
   // zero thresholds (and a zero Quad::minQuadArea). Use SetResolutionAndFOV for thresholds that
   // scale smoothly with the frame size. `fov` is the focal length in image widths.
   PEMKO_API Detector(int width, int height, double fov);
+  // `codeCellSize` is the side in pixels of one code cell in the rectified code image, which is
+  // nine cells wide: 0 reads no code, so detection finds nothing; a negative size, or one whose
+  // image cannot be allocated, raises OpenCV's error here.
   PEMKO_API Detector(int width, int height, double fov, double minQuadArea,
                      double minQuadEdgeLength, double maxSegmentDeviation,
                      double shortSegmentLength, int codeCellSize, double shortSegmentMergeAngle,

@@ -10,10 +10,6 @@ bool BoundingBoxCanHold(const CvSeq* contour, double area) {
   return BoxCanHold(reinterpret_cast<const CvContour*>(contour)->rect, area);
 }
 
-bool BoxCanHold(const CvRect& box, double area) {
-  return static_cast<double>(box.width - 1) * (box.height - 1) > area;
-}
-
 double ClosedContourLength(const CvSeq* contour) {
   if (contour->total < 2) return cvArcLength(contour, CV_WHOLE_SEQ, 1);
   // Walk the sequence's blocks in place, starting with the step from the last point back to the

@@ -14,7 +14,9 @@ namespace pemko::detail {
 // with a CvContour header, which carries the box.
 bool BoundingBoxCanHold(const CvSeq* contour, double area);
 // The same test on the contour's box.
-bool BoxCanHold(const CvRect& box, double area);
+inline bool BoxCanHold(const CvRect& box, double area) {
+  return static_cast<double>(box.width - 1) * (box.height - 1) > area;
+}
 
 // cvArcLength(contour, CV_WHOLE_SEQ, 1), bit for bit. OpenCV sums the step lengths as floats
 // into a double. The steps of a contour from cvFindContours are 1 or sqrt(2) long; every partial

@@ -29,9 +29,11 @@ constexpr CvPoint kSteps[8] = {{1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1,
 // in bits 8 to 10, and the current pixel's neighbour mask (bit k set when the neighbour in
 // direction k is foreground) below. kTurns gives each state's next direction, the first
 // foreground one counter-clockwise after the start (the start itself when it is the only one),
-// and the start bits of the next state, which point back.
+// and the start bits of the next state, which point back. It also gives a border's first
+// successor: the first foreground neighbour clockwise from the side the border is entered from,
+// the left (direction 4) for an outer border, the right (0) for a hole.
 struct Turns {
-  constexpr Turns() : direction(), back() {
+  constexpr Turns() : direction(), back(), firstOuter(), firstHole() {
     for (int from = 0; from < 8; ++from) {
       for (int mask = 1; mask < 256; ++mask) {
         int d = from + 1;
@@ -41,9 +43,22 @@ struct Turns {
         back[from << 8 | mask] = static_cast<std::uint16_t>(((d + 4) & 7) << 8);
       }
     }
+    for (int mask = 1; mask < 256; ++mask) {
+      firstOuter[mask] = FirstClockwise(4, mask);
+      firstHole[mask] = FirstClockwise(0, mask);
+    }
+  }
+  static constexpr std::uint8_t FirstClockwise(int entry, int mask) {
+    int d = entry;
+    do {
+      d = (d - 1) & 7;
+    } while (((mask >> d) & 1) == 0);
+    return static_cast<std::uint8_t>(d);
   }
   std::uint8_t direction[8 * 256];
   std::uint16_t back[8 * 256];
+  std::uint8_t firstOuter[256];
+  std::uint8_t firstHole[256];
 };
 constexpr Turns kTurns;
 
@@ -102,30 +117,31 @@ class PointWriter {
   CvPoint* end_;
 };
 
-// Follows the border through `start`, the pixel at `point`, writes its points to the front of
-// `buffer` and gives their count. An outer border is entered from the left, a hole border from
-// the right; each step searches counter-clockwise from the pixel it came from for the next
-// foreground neighbour, and the trace ends when it leaves the start for its first successor a
-// second time. The searches are look-ups on the neighbour mask, which spares a hard-to-predict
-// branch per neighbour tried.
-int FollowBorder(std::uint8_t* start, CvPoint point, bool hole, const StepTable& table,
-                 std::vector<CvPoint>& buffer) {
+// The points of a traced border: how many were written, and their bounding box.
+struct TracedBorder {
+  int count;
+  CvRect box;
+};
+
+// Follows the border through `start`, the pixel at `point`, and writes its points to the front
+// of `buffer`. An outer border is entered from the left, a hole border from the right; each step
+// searches counter-clockwise from the pixel it came from for the next foreground neighbour, and
+// the trace ends when it leaves the start for its first successor a second time. The searches
+// are look-ups on the neighbour mask, which spares a hard-to-predict branch per neighbour tried.
+TracedBorder FollowBorder(std::uint8_t* start, CvPoint point, bool hole, const StepTable& table,
+                          std::vector<CvPoint>& buffer) {
   PointWriter writer(buffer);
   const unsigned startMask = table.Mask(start);
   if (startMask == 0) {  // a pixel alone
     *start = kRightBound;
     writer.Append(point);
-    return writer.Count();
+    return {writer.Count(), cvRect(point.x, point.y, 1, 1)};
   }
-  // The first successor, searching clockwise from the entry side.
-  const int entry = hole ? 0 : 4;
-  int first = entry;
-  do {
-    first = (first - 1) & 7;
-  } while (((startMask >> first) & 1) == 0);
+  const int first = hole ? kTurns.firstHole[startMask] : kTurns.firstOuter[startMask];
   std::uint8_t* const second = start + table.Neighbour(first);
   std::uint8_t* current = start;
   unsigned state = static_cast<unsigned>(first) << 8 | startMask;
+  int left = point.x, right = point.x, top = point.y, bottom = point.y;
   for (;;) {
     const int from = static_cast<int>(state >> 8);
     const int s = kTurns.direction[state];
@@ -135,11 +151,15 @@ int FollowBorder(std::uint8_t* start, CvPoint point, bool hole, const StepTable&
     const std::uint8_t mark =
         rightBound ? kRightBound : (*current == kForeground ? kOnBorder : *current);
     writer.Append(point);
+    left = std::min(left, point.x);
+    right = std::max(right, point.x);
+    top = std::min(top, point.y);
+    bottom = std::max(bottom, point.y);
     point.x += kSteps[s].x;
     point.y += kSteps[s].y;
     if (next == start && current == second) {
       *current = mark;
-      return writer.Count();
+      return {writer.Count(), cvRect(left, top, right - left + 1, bottom - top + 1)};
     }
     // The mark keeps the pixel foreground, so the next mask may be read before it is written:
     // the next look-up then does not wait on the store.
@@ -187,18 +207,6 @@ void ClearOutermostPixels(CvMat* binary) {
   }
 }
 
-CvRect BoxOf(const CvPoint* points, int count) {
-  int left = points[0].x, right = left, top = points[0].y, bottom = top;
-  for (int i = 1; i < count; ++i) {
-    const CvPoint& p = points[i];
-    left = std::min(left, p.x);
-    right = std::max(right, p.x);
-    top = std::min(top, p.y);
-    bottom = std::max(bottom, p.y);
-  }
-  return cvRect(left, top, right - left + 1, bottom - top + 1);
-}
-
 // The traced border as OpenCV's contour, put in front of the list `first`, as cvFindContours
 // links them.
 CvSeq* PrependContour(const CvPoint* points, int count, const CvRect& box, bool hole,
@@ -226,10 +234,10 @@ CvSeq* TraceContours(CvMat* binary, CvMemStorage* storage, double minArea,
     for (int x = NextBorderStart(row, 1, end); x < end; x = NextBorderStart(row, x + 1, end)) {
       const bool hole = row[x] == 0;
       const int startX = hole ? x - 1 : x;
-      const int count = FollowBorder(row + startX, cvPoint(startX, y), hole, table, points);
-      const CvRect box = BoxOf(points.data(), count);
-      if (BoxCanHold(box, minArea))
-        first = PrependContour(points.data(), count, box, hole, storage, first);
+      const TracedBorder border =
+          FollowBorder(row + startX, cvPoint(startX, y), hole, table, points);
+      if (BoxCanHold(border.box, minArea))
+        first = PrependContour(points.data(), border.count, border.box, hole, storage, first);
     }
   }
   return first;

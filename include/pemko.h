@@ -211,6 +211,9 @@ class Quad {
   PEMKO_API bool CheckCollision(const Quad& other) const;
   PEMKO_API bool IsBetterThan(const Quad& other) const;
   // Refits each edge to its contour points and moves the corners to the lines' intersections.
+  // The points within 1.5 px of a neighbouring edge's line (a rounded corner, or the end of the
+  // next edge where a corner's contour index lies before the corner) are left out of the fit
+  // when at least half of the edge's points remain.
   PEMKO_API void RefineEdges();
   // Sub-pixel corners from the grey frame (8-bit, one channel, the frame the quad was found in):
   // each edge refitted to the midpoints of the black-to-white transition across it, where the
@@ -358,6 +361,9 @@ class Detector {
   // zero thresholds (and a zero Quad::minQuadArea). Use SetResolutionAndFOV for thresholds that
   // scale smoothly with the frame size. `fov` is the focal length in image widths.
   PEMKO_API Detector(int width, int height, double fov);
+  // `codeCellSize` is the side in pixels of one code cell in the rectified code image, which is
+  // nine cells wide: 0 reads no code, so detection finds nothing; a negative size, or one whose
+  // image cannot be allocated, raises OpenCV's error here.
   PEMKO_API Detector(int width, int height, double fov, double minQuadArea,
                      double minQuadEdgeLength, double maxSegmentDeviation,
                      double shortSegmentLength, int codeCellSize, double shortSegmentMergeAngle,

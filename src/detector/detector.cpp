@@ -1,6 +1,7 @@
 #include <opencv2/core/core_c.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "common/release_on_failure.h"
@@ -192,7 +193,11 @@ void Detector::CreateWorkingImages(int width, int height) {
 }
 
 void Detector::CreateCodeImage(int cellSize) {
-  const int side = kCodeImageCells * cellSize;
+  // A side beyond int is asked for as the largest int, which OpenCV refuses like any image too
+  // large to allocate.
+  const int side = cellSize > std::numeric_limits<int>::max() / kCodeImageCells
+                       ? std::numeric_limits<int>::max()
+                       : kCodeImageCells * cellSize;
   if (codeImage) cvReleaseImage(&codeImage);
   codeImage = CreateImage(cvSize(side, side), IPL_DEPTH_8U, 1);
   const float s = static_cast<float>(side);

@@ -85,6 +85,8 @@ std::vector<ThrowCase> ThrowCases() {
        [] { const Detector detector(640, 480, 0.86, 400, 10, 8, 16, -1, 45, 15); }},
       {"SizedDetectorWithAHugeCodeCellSize",
        [] { const Detector detector(640, 480, 0.86, 400, 10, 8, 16, 1 << 20, 45, 15); }},
+      {"SizedDetectorWithACodeCellSizeWhoseImageSideExceedsInt",
+       [] { const Detector detector(640, 480, 0.86, 400, 10, 8, 16, 1 << 28, 45, 15); }},
       {"DetectionOfAFrameOfAnotherSize",
        [] {
          Detector detector;

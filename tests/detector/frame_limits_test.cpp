@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 #include "detector/rendered_frames.h"
 #include "pemko.h"
@@ -278,6 +279,37 @@ TEST_F(RefusedRetargetTest, KeepsTheMarkersUntilTheNextDetection) {
   Detect(detector, frame.image, false, false);
   EXPECT_EQ(detector.GetCountOfMarkersFound(), 1u);
 }
+
+// Code reading at the full constructor's code cell sizes: a size of 0 leaves the code image
+// without pixels, so no code reads and nothing is found; small and large sizes read the marker.
+struct CodeCellCase {
+  std::string name;
+  int cellSize;
+  std::size_t found;
+};
+
+void PrintTo(const CodeCellCase& c, std::ostream* os) { *os << c.name; }
+
+class CodeCellSizeTest : public QuadThresholdGuard,
+                         public testing::WithParamInterface<std::tuple<CodeCellCase, bool>> {};
+
+TEST_P(CodeCellSizeTest, ReadsTheMarkerOrFindsNothing) {
+  const auto& [c, useSegments] = GetParam();
+  Detector detector(1280, 720, 0.86, 400, 10, 8, 16, c.cellSize, 45, 15);
+  Configure(detector, kHdCamera);
+  Detect(detector, CentredMarker(5).image, useSegments, false);
+  EXPECT_EQ(detector.GetCountOfMarkersFound(), c.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, CodeCellSizeTest,
+    testing::Combine(testing::Values(CodeCellCase{"Zero", 0, 0}, CodeCellCase{"Three", 3, 1},
+                                     CodeCellCase{"Default", 10, 1},
+                                     CodeCellCase{"Large", 100, 1}),
+                     testing::Bool()),
+    [](const auto& info) {
+      return std::get<0>(info.param).name + (std::get<1>(info.param) ? "_Segments" : "_Contours");
+    });
 
 }  // namespace
 }  // namespace pemko::test

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "detector/candidates/candidates.h"
 #include "pemko.h"
 #include "refine/corner_refinement.h"
 #include "refine/edge_line_fit.h"
@@ -25,6 +24,7 @@
 #include "render/scene_render.h"
 #include "render/truth.h"
 #include "render/random.h"
+#include "support/detector_access.h"
 #include "support/quad_threshold_guard.h"
 
 namespace pemko::test {
@@ -263,19 +263,17 @@ const Quad* NearestQuad(const CvSeq* quads, const std::array<cv::Point2d, 4>& tr
 void ExpectRefinedCornersNear(const cv::Mat& image, const std::array<cv::Point2d, 4>& truth,
                               bool useSegments, double maxError) {
   IplImage header = cvIplImage(image);
-  cv::Mat grey(image.size(), CV_8UC1), binary(image.size(), CV_8UC1);
-  CvMat greyHeader = cvMat(grey), binaryHeader = cvMat(binary);
-  CvMemStorage* storage = cvCreateMemStorage(0);
-  const detail::CandidateSearchSettings settings{
-      8, 16, 45, 15, {image.cols, image.rows}, detail::ClassWideQuadThresholds()};
-  detail::Workspace workspace;
-  const CvSeq* quads = detail::FindCandidateQuads(&header, &greyHeader, &binaryHeader, storage,
-                                                  settings, useSegments, workspace);
+  // A detector of the image's size with the test's quad thresholds, a segment deviation of
+  // 8 pixels and short segments below 16.
+  Detector detector;
+  detector.SetResolutionAndLimits(image.cols, image.rows, 0.86, Quad::minQuadArea,
+                                  Quad::minQuadEdgeLength, 8, 16);
+  const CvSeq* quads = detail::QuadsInImage(detector, &header, useSegments);
   int shift = 0;
   const Quad* quad = NearestQuad(quads, truth, shift);
   ASSERT_NE(quad, nullptr);
   Quad refined = *quad;
-  refined.RefineCornersOnImage(&greyHeader);
+  refined.RefineCornersOnImage(detail::Internals(detector).grayImage);
   for (int k = 0; k < 4; ++k) {
     SCOPED_TRACE(k);
     EXPECT_LE(Distance(refined.GetCorner((k + shift) % 4)->point, truth[k]), maxError)
@@ -283,7 +281,6 @@ void ExpectRefinedCornersNear(const cv::Mat& image, const std::array<cv::Point2d
     EXPECT_EQ(refined.GetCorner(k)->contourIndex, quad->GetCorner(k)->contourIndex);
   }
   EXPECT_EQ(refined.GetQuality()->supportedPerimeter, quad->GetQuality()->supportedPerimeter);
-  cvReleaseMemStorage(&storage);
 }
 
 TEST_P(MarkerCornersTest, RefinedCornersLieOnTheTrueOnes) {

@@ -44,6 +44,10 @@ using OrientationCheck = bool(Orientation&, Orientation&, Orientation&, Orientat
 using CodeCheck = int(bool[5][5], Orientation) const;
 PEMKO_DETECTOR_MEMBER(CheckOrientationValidityAndCorrect, OrientationCheck);
 PEMKO_DETECTOR_MEMBER(ReadCodeAndCheckValidity, CodeCheck);
+using SettingsRead = CandidateSearchSettings() const;
+using QuadSearch = CvSeq*(void*, bool, const CandidateSearchSettings&);
+PEMKO_DETECTOR_MEMBER(CandidateSettings, SettingsRead);
+PEMKO_DETECTOR_MEMBER(QuadsInImage, QuadSearch);
 
 #undef PEMKO_DETECTOR_MEMBER
 
@@ -77,6 +81,15 @@ bool CheckOrientationValidityAndCorrect(const Detector& d, Orientation& top, Ori
 
 int ReadCodeAndCheckValidity(const Detector& d, bool grid[5][5], Orientation top) {
   return (d.*MemberPointer(ReadCodeAndCheckValidityTag{}))(grid, top);
+}
+
+CandidateSearchSettings CandidateSettings(const Detector& d) {
+  return (d.*MemberPointer(CandidateSettingsTag{}))();
+}
+
+const CvSeq* QuadsInImage(Detector& d, void* image, bool useSegments) {
+  cvClearMemStorage(d.*MemberPointer(storageTag{}));
+  return (d.*MemberPointer(QuadsInImageTag{}))(image, useSegments, CandidateSettings(d));
 }
 
 }  // namespace pemko::detail

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "detector/candidates/candidates.h"
 #include "pemko.h"
 
 namespace pemko::detail {
@@ -42,6 +43,14 @@ bool CheckOrientationValidityAndCorrect(const Detector& d, Detector::EdgeOrienta
                                         Detector::EdgeOrientation& bottom,
                                         Detector::EdgeOrientation& left);
 int ReadCodeAndCheckValidity(const Detector& d, bool grid[5][5], Detector::EdgeOrientation top);
+
+// The settings a detection call on `d` would start with.
+CandidateSearchSettings CandidateSettings(const Detector& d);
+
+// The detector's candidate search on one frame (an IplImage*, 8-bit BGR, of its size), as a
+// detection call runs it. The quads live in the detector's storage, which this call clears
+// first: they stay valid until the next call or detection.
+const CvSeq* QuadsInImage(Detector& d, void* image, bool useSegments);
 
 }  // namespace pemko::detail
 

@@ -9,8 +9,10 @@
 #include "common/cli.h"
 #include "detect/options.h"
 #include "detect/run.h"
+#include "inputs/pixel_limit.h"
 
 int main(int argc, char** argv) {
+  pemko::tools::LimitImagePixels(argv);
   CLI::App app("", pemko::detect::kTool);
   pemko::detect::Options options;
   pemko::detect::AddOptions(app, options);

@@ -20,6 +20,7 @@
 #include "host/plugin_library.h"
 #include "inputs/frame_reader.h"
 #include "inputs/inputs.h"
+#include "inputs/pixel_limit.h"
 
 namespace {
 
@@ -151,6 +152,7 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pemko::tools::LimitImagePixels(argv);
   CLI::App app(
       "Loads the pemko plug-in with dlopen and calls its entry points like a plug-in host: init "
       "with each new frame size, process once per frame. Prints, per frame, every record that "

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "inputs/jpeg_end.h"
+#include "inputs/pixel_limit.h"
 #include "inputs/quiet_stderr.h"
 
 namespace pemko::tools {
@@ -17,28 +18,7 @@ namespace {
 
 const int kTextCodec = cv::VideoWriter::fourcc('a', 'n', 's', 'i');
 
-struct DecodedImage {
-  cv::Mat image;  // empty when the file does not decode
-  bool truncated = false;
-};
-
-DecodedImage DecodeImage(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
-  DecodedImage decoded;
-  if (bytes.empty()) return decoded;  // unreadable or empty: no image
-  decoded.truncated =
-      IsJpeg(bytes.data(), bytes.size()) && !JpegHasItsEnd(bytes.data(), bytes.size());
-  QuietStderr quiet;
-  // A header claiming a size beyond OpenCV's limits makes it throw rather than fail.
-  try {
-    decoded.image = cv::imdecode(bytes, cv::IMREAD_COLOR);
-  } catch (const cv::Exception&) {
-    decoded.image.release();
-  }
-  return decoded;
-}
+std::string Source(const std::string& file) { return file.empty() ? "camera" : "'" + file + "'"; }
 
 bool ReadCaptureFrame(cv::VideoCapture& capture, cv::Mat& image) {
   QuietStderr quiet;
@@ -54,7 +34,7 @@ cv::Mat ToBgr(const cv::Mat& image) {
 }
 
 ReadResult ReadImage(const Input& input, const FrameHandler& onFrame) {
-  const DecodedImage decoded = DecodeImage(input.path);
+  const DecodedImage decoded = DecodeImageFile(input.path);
   const Frame frame{decoded.image, input.path, 0, 1, true, 0, decoded.truncated};
   return onFrame(frame) ? ReadResult::kDone : ReadResult::kStopped;
 }
@@ -68,9 +48,9 @@ ReadResult ReadFolder(const Input& input, const FrameHandler& onFrame, const Ski
       onSkip(file, "not an image");
       continue;
     }
-    const DecodedImage decoded = DecodeImage(file);
+    const DecodedImage decoded = DecodeImageFile(file);
     if (decoded.image.empty()) {
-      onSkip(file, "cannot decode image");
+      onSkip(file, DecodeFailure(decoded));
       continue;
     }
     if (!onFrame(Frame{decoded.image, file, i, total, first, 0, decoded.truncated})) {
@@ -81,13 +61,18 @@ ReadResult ReadFolder(const Input& input, const FrameHandler& onFrame, const Ski
   return ReadResult::kDone;
 }
 
+// A stream may change its frame size on the way; each frame is held to the limit.
 ReadResult ReadCapture(cv::VideoCapture& capture, const std::string& file,
-                       const FrameHandler& onFrame) {
+                       const FrameHandler& onFrame, std::string& error) {
   const double count = capture.get(cv::CAP_PROP_FRAME_COUNT);
   const long total = count > 0 ? static_cast<long>(count) : -1;
   const double fps = std::max(capture.get(cv::CAP_PROP_FPS), 0.0);
   cv::Mat image;
   for (long position = 0; ReadCaptureFrame(capture, image); ++position) {
+    if (image.total() > MaxImagePixels()) {
+      error = Source(file) + ": frame " + std::to_string(position) + " is " + PixelLimitText();
+      return ReadResult::kFailed;
+    }
     if (!onFrame(Frame{ToBgr(image), file, position, total, position == 0, fps})) {
       return ReadResult::kStopped;
     }
@@ -96,6 +81,36 @@ ReadResult ReadCapture(cv::VideoCapture& capture, const std::string& file,
 }
 
 }  // namespace
+
+DecodedImage DecodeImageFile(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+  DecodedImage decoded;
+  if (bytes.empty()) return decoded;  // unreadable or empty: no image
+  decoded.truncated =
+      IsJpeg(bytes.data(), bytes.size()) && !JpegHasItsEnd(bytes.data(), bytes.size());
+  QuietStderr quiet;
+  // A header claiming a size beyond the decoders' limits makes OpenCV throw rather than fail.
+  try {
+    decoded.image = cv::imdecode(bytes, cv::IMREAD_COLOR);
+  } catch (const cv::Exception& e) {
+    decoded.image.release();
+    decoded.tooLarge = IsSizeLimitError(e);
+  }
+  return decoded;
+}
+
+std::string DecodeFailure(const DecodedImage& decoded) {
+  return decoded.tooLarge ? "cannot decode image: " + PixelLimitText() : "cannot decode image";
+}
+
+std::string FrameSizeBeyondLimit(const cv::VideoCapture& capture) {
+  const double width = capture.get(cv::CAP_PROP_FRAME_WIDTH);
+  const double height = capture.get(cv::CAP_PROP_FRAME_HEIGHT);
+  if (!(width * height > static_cast<double>(MaxImagePixels()))) return {};
+  return cv::format("frames of %.0f x %.0f, ", width, height) + PixelLimitText();
+}
 
 bool OpenVideoFile(const std::string& path, cv::VideoCapture& capture) {
   QuietStderr quiet;
@@ -118,7 +133,11 @@ ReadResult ReadFrames(const Input& input, const FrameHandler& onFrame, const Ski
         error = "'" + input.path + "': cannot open video";
         return ReadResult::kFailed;
       }
-      return ReadCapture(capture, input.path, onFrame);
+      if (const std::string beyond = FrameSizeBeyondLimit(capture); !beyond.empty()) {
+        error = "'" + input.path + "': " + beyond;
+        return ReadResult::kFailed;
+      }
+      return ReadCapture(capture, input.path, onFrame, error);
     }
     case InputKind::kCamera: {
       cv::VideoCapture capture;
@@ -133,7 +152,7 @@ ReadResult ReadFrames(const Input& input, const FrameHandler& onFrame, const Ski
         error = "camera " + std::to_string(input.camera) + ": cannot open";
         return ReadResult::kFailed;
       }
-      return ReadCapture(capture, std::string(), onFrame);
+      return ReadCapture(capture, std::string(), onFrame, error);
     }
   }
   return ReadResult::kDone;

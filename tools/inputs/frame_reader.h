@@ -22,6 +22,22 @@ struct Frame {
   bool truncated = false;  // a JPEG cut short: decoded, but its missing part is grey
 };
 
+struct DecodedImage {
+  cv::Mat image;  // 8-bit BGR; empty when the file does not decode
+  bool truncated = false;  // a JPEG cut short: decoded, but its missing part is grey
+  bool tooLarge = false;   // its header claims more than the decoders' limit
+};
+
+// Decodes an image file, within the tools' pixel limit.
+DecodedImage DecodeImageFile(const std::string& file);
+
+// Why `decoded` holds no image, for messages: "cannot decode image", and the limit when it was
+// beyond it.
+std::string DecodeFailure(const DecodedImage& decoded);
+
+// A message naming the limit when the frames of `capture` are larger than it; empty otherwise.
+std::string FrameSizeBeyondLimit(const cv::VideoCapture& capture);
+
 // Opens a video file with FFmpeg. Its text demuxer turns any text file into a "video" of
 // rendered characters; such captures count as not opened.
 bool OpenVideoFile(const std::string& path, cv::VideoCapture& capture);
@@ -33,7 +49,7 @@ using SkipHandler = std::function<void(const std::string& file, const std::strin
 
 // Hands every frame of `input` to `onFrame`. Files of a folder that are no images, or that do not
 // decode, go to `onSkip` instead. kFailed (with `error` set) when a video or camera does not
-// open.
+// open or gives a frame beyond the pixel limit.
 ReadResult ReadFrames(const Input& input, const FrameHandler& onFrame, const SkipHandler& onSkip,
                       std::string& error);
 

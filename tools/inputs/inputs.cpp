@@ -34,11 +34,17 @@ InputCheck Success(Input input) {
   return check;
 }
 
-bool OpensAsVideo(const std::string& path) {
+// Empty when the file opens as a video and gives a first frame within the pixel limit, else
+// why not.
+std::string VideoFailure(const std::string& path) {
   QuietStderr quiet;
   cv::VideoCapture capture;
+  if (!OpenVideoFile(path, capture)) return "not an image or video";
+  // Checked before the first frame is decoded.
+  if (std::string beyond = FrameSizeBeyondLimit(capture); !beyond.empty()) return beyond;
   cv::Mat frame;
-  return OpenVideoFile(path, capture) && capture.read(frame) && !frame.empty();
+  if (!capture.read(frame) || frame.empty()) return "not an image or video";
+  return {};
 }
 
 bool IsHidden(const fs::path& path) { return path.filename().string().rfind('.', 0) == 0; }
@@ -66,24 +72,16 @@ InputCheck CheckFile(const std::string& path) {
   Input input;
   input.path = path;
   if (cv::haveImageReader(path)) {
-    const bool decoded = [&] {
-      QuietStderr quiet;
-      // A header claiming a size beyond OpenCV's limits makes it throw rather than fail.
-      try {
-        return !cv::imread(path, cv::IMREAD_COLOR).empty();
-      } catch (const cv::Exception&) {
-        return false;
-      }
-    }();
-    if (!decoded) return Failure(path, "cannot decode image");
+    const DecodedImage decoded = DecodeImageFile(path);
+    if (decoded.image.empty()) return Failure(path, DecodeFailure(decoded));
     input.kind = InputKind::kImage;
     return Success(std::move(input));
   }
-  if (OpensAsVideo(path)) {
-    input.kind = InputKind::kVideo;
-    return Success(std::move(input));
+  if (const std::string failure = VideoFailure(path); !failure.empty()) {
+    return Failure(path, failure);
   }
-  return Failure(path, "not an image or video");
+  input.kind = InputKind::kVideo;
+  return Success(std::move(input));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "common/stop_signals.h"
 #include "common/video_output.h"
 #include "common/cli.h"
+#include "inputs/pixel_limit.h"
 #include "render-cli/render_options.h"
 #include "render-cli/scene_source.h"
 #include "render/background.h"
@@ -113,7 +114,15 @@ int Render(const RenderOptions& options, const CLI::App& app) {
   } catch (const json::exception& e) {
     return Fail(kTool, options.scene + ": " + e.what());
   }
-  const cv::Mat background = render::MakeBackground(camera.Size(), BackgroundOf(options));
+  cv::Mat background;
+  try {
+    background = render::MakeBackground(camera.Size(), BackgroundOf(options));
+  } catch (const cv::Exception& e) {
+    // A header claiming a size beyond the decoders' limits makes OpenCV throw rather than fail.
+    if (!pemko::tools::IsSizeLimitError(e)) throw;
+    return Fail(kTool, "cannot read " + options.background + " as an image: " +
+                           pemko::tools::PixelLimitText());
+  }
   if (background.empty()) return Fail(kTool, "cannot read " + options.background + " as an image");
 
   pemko::tools::OutputFolder out(kTool);
@@ -155,6 +164,7 @@ int Render(const RenderOptions& options, const CLI::App& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pemko::tools::LimitImagePixels(argv);
   pemko::tools::CatchStopSignals();
   RenderOptions options;
   CLI::App app("Renders frames of pemko markers with exact ground truth.", kTool);

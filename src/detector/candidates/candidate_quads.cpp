@@ -124,28 +124,6 @@ void RefineAndOrientQuads(CvSeq* quads, RefinementBuffers& buffers) {
   }
 }
 
-CvSeq* FindCandidateQuads(const IplImage* frame, CvMat* grayImage, CvMat* binaryImage,
-                          CvMemStorage* storage, const CandidateSearchSettings& settings,
-                          bool useSegments, Workspace& workspace) {
-  Binarise(frame, grayImage, binaryImage, settings.parallelBinarisation, workspace.threshold);
-
-  CvSeq* segments = CreateSeq(sizeof(int), storage);
-  CvSeq* prunedSegments = CreateSeq(sizeof(int), storage);
-  CvSeq* quads = CreateSeq(sizeof(Quad), storage);
-
-  for (CvSeq* contour = FindContoursThatCanHoldAQuad(binaryImage, storage, settings.quad.minArea);
-       contour != nullptr; contour = contour->h_next) {
-    if (useSegments) {
-      AppendSegmentQuads(contour, segments, prunedSegments, quads, settings, workspace);
-    } else {
-      AppendApproximatedQuad(contour, quads, settings.quad, workspace);
-    }
-  }
-
-  RefineAndOrientQuads(quads, workspace.refinement);
-  return quads;
-}
-
 }  // namespace pemko::detail
 
 namespace pemko {
@@ -156,10 +134,28 @@ detail::CandidateSearchSettings Detector::CandidateSettings() const {
           parallelBinarisation};
 }
 
+// The grey image stays for code reading; the binary one is overwritten by the contour search.
 CvSeq* Detector::QuadsInImage(void* image, bool useSegments,
                               const detail::CandidateSearchSettings& settings) {
-  return detail::FindCandidateQuads(static_cast<const IplImage*>(image), grayImage, binaryImage,
-                                    storage, settings, useSegments, *workspace);
+  detail::Binarise(static_cast<const IplImage*>(image), grayImage, binaryImage,
+                   settings.parallelBinarisation, workspace->threshold);
+
+  CvSeq* segments = detail::CreateSeq(sizeof(int), storage);
+  CvSeq* prunedSegments = detail::CreateSeq(sizeof(int), storage);
+  CvSeq* quads = detail::CreateSeq(sizeof(Quad), storage);
+
+  for (CvSeq* contour =
+           detail::FindContoursThatCanHoldAQuad(binaryImage, storage, settings.quad.minArea);
+       contour != nullptr; contour = contour->h_next) {
+    if (useSegments) {
+      detail::AppendSegmentQuads(contour, segments, prunedSegments, quads, settings, *workspace);
+    } else {
+      detail::AppendApproximatedQuad(contour, quads, settings.quad, *workspace);
+    }
+  }
+
+  detail::RefineAndOrientQuads(quads, workspace->refinement);
+  return quads;
 }
 
 }  // namespace pemko

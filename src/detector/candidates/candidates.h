@@ -22,14 +22,6 @@ struct CandidateSearchSettings {
   bool parallelBinarisation = false;  // threshold on OpenCV's thread pool, not the caller's thread
 };
 
-// The quads of one 8-bit BGR frame, as a CvSeq of Quad allocated in `storage`; valid until the
-// storage is cleared. Writes `grayImage` (kept for code reading) and `binaryImage` (overwritten
-// by the contour search), both one-channel 8-bit of the frame's size, and the buffers of
-// `workspace`.
-CvSeq* FindCandidateQuads(const IplImage* frame, CvMat* grayImage, CvMat* binaryImage,
-                          CvMemStorage* storage, const CandidateSearchSettings& settings,
-                          bool useSegments, Workspace& workspace);
-
 // The contours of the binary image that can hold a quad of `minArea` (see BoundingBoxCanHold),
 // outer and hole contours alike, in one list linked by h_next in the order cvFindContours gives
 // them; null when there is none. The contours are made in `storage`; the image is overwritten.

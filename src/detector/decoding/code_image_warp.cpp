@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
+
+#include <opencv2/core/hal/intrin.hpp>
 
 namespace pemko::detail {
 
@@ -19,32 +21,17 @@ constexpr int kBlockSide = 32;
 // processor before the next stage loads them.
 constexpr int kChunk = 64;
 
-using Doubles = double __attribute__((vector_size(16)));
-using Longs2 = long long __attribute__((vector_size(16)));
-using Longs = long long __attribute__((vector_size(32)));
-using Ints = int __attribute__((vector_size(16)));
-using Ints8 = int __attribute__((vector_size(32)));
-using Unsigneds = unsigned __attribute__((vector_size(16)));
-using Shorts = short __attribute__((vector_size(16)));
-using Bytes = unsigned char __attribute__((vector_size(8)));
-constexpr int kDoubleLanes = 2;
-constexpr int kIntLanes = 4;
-constexpr int kShortLanes = 8;
-
-// Adding 1.5 * 2^52 rounds a double of magnitude below 2^31 to an integer, half to even as the
-// processor's conversion does, and leaves that integer in the low 32 bits of the sum.
-constexpr double kRoundingShift = 6755399441055744.0;
-
-// One chunk of a block row between the stages.
+// The stages below take one chunk of a block row at a time: the mapping in OpenCV's universal
+// intrinsics, with the arithmetic of OpenCV's own vector code; the tap offsets in a plain loop
+// that the compiler vectorises; the interpolation eight columns to a vector, its lanes filled by
+// scalar loads of the taps. Columns that do not fill a vector go one by one.
 struct Chunk {
-  alignas(16) int fixedX[kChunk];
-  alignas(16) int fixedY[kChunk];
-  alignas(16) unsigned offset[kChunk];  // of the top-left tap from the source origin
-  alignas(16) short fractionX[kChunk];
-  alignas(16) short fractionY[kChunk];
   int count;
-  int paddedCount;  // count rounded up to whole vectors; the columns past count are mapped too
-  bool allInside;   // every column has its four taps inside the source
+  int fixedX[kChunk];
+  int fixedY[kChunk];
+  unsigned offset[kChunk];  // of the top-left tap from the source origin
+  std::int16_t fractionX[kChunk];
+  std::int16_t fractionY[kChunk];
 };
 
 // The destination-to-source map, evaluated as OpenCV does at the first column of a block.
@@ -54,19 +41,6 @@ struct BlockRow {
   double y0;
   double w0;
 };
-
-// The low 32 bits of the four 64-bit lanes of a and b.
-Ints LowHalves(Doubles a, Doubles b) {
-  const Longs both = __builtin_shufflevector(reinterpret_cast<Longs2>(a),
-                                             reinterpret_cast<Longs2>(b), 0, 1, 2, 3);
-  return __builtin_convertvector(both, Ints);
-}
-
-// The low 16 bits of the eight 32-bit lanes of a and b.
-Shorts LowHalves(Ints a, Ints b) {
-  const Ints8 both = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
-  return __builtin_convertvector(both, Shorts);
-}
 
 // The transform in double precision, inverted as OpenCV does it (a singular transform gives the
 // zero map, so every pixel samples the source origin).
@@ -101,23 +75,41 @@ bool IsTame(const BlockRow& row, int first, int count) {
   return std::max(x, y) * kFractions / wMin * 1.00001 < 1e9;
 }
 
-// Fixed-point coordinates where IsTame holds: OpenCV's arithmetic without its guards.
+// Fixed-point coordinates where IsTame holds: OpenCV's arithmetic without its guards, four
+// columns at a time and the rest one by one, rounded half to even as OpenCV rounds.
 void MapTame(const BlockRow& row, int first, Chunk& chunk) {
-  const cv::Matx33d& m = *row.map;
-  Doubles column = Doubles{0, 1} + first;
-  for (int k = 0; k < chunk.paddedCount; k += kIntLanes) {
-    Doubles x[2];
-    Doubles y[2];
+  const double mx = (*row.map)(0, 0);
+  const double my = (*row.map)(1, 0);
+  const double mw = (*row.map)(2, 0);
+  int k = 0;
+#if CV_SIMD128_64F
+  constexpr int kMapLanes = 4;
+  const cv::v_float64x2 fractions = cv::v_setall_f64(kFractions);
+  const cv::v_float64x2 x0 = cv::v_setall_f64(row.x0);
+  const cv::v_float64x2 y0 = cv::v_setall_f64(row.y0);
+  const cv::v_float64x2 w0 = cv::v_setall_f64(row.w0);
+  const cv::v_float64x2 stepX = cv::v_setall_f64(mx);
+  const cv::v_float64x2 stepY = cv::v_setall_f64(my);
+  const cv::v_float64x2 stepW = cv::v_setall_f64(mw);
+  for (; k + kMapLanes <= chunk.count; k += kMapLanes) {
+    cv::v_float64x2 x[2];
+    cv::v_float64x2 y[2];
     for (int half = 0; half < 2; ++half) {
-      const Doubles w = kFractions / (row.w0 + m(2, 0) * column);
-      x[half] = (row.x0 + m(0, 0) * column) * w + kRoundingShift;
-      y[half] = (row.y0 + m(1, 0) * column) * w + kRoundingShift;
-      column += kDoubleLanes;
+      const double column = first + k + 2 * half;
+      const cv::v_float64x2 columns(column, column + 1);
+      const cv::v_float64x2 w = fractions / (w0 + stepW * columns);
+      x[half] = (x0 + stepX * columns) * w;
+      y[half] = (y0 + stepY * columns) * w;
     }
-    const Ints fixedX = LowHalves(x[0], x[1]);
-    const Ints fixedY = LowHalves(y[0], y[1]);
-    std::memcpy(chunk.fixedX + k, &fixedX, sizeof fixedX);
-    std::memcpy(chunk.fixedY + k, &fixedY, sizeof fixedY);
+    cv::v_store(chunk.fixedX + k, cv::v_round(x[0], x[1]));
+    cv::v_store(chunk.fixedY + k, cv::v_round(y[0], y[1]));
+  }
+#endif
+  for (; k < chunk.count; ++k) {
+    const double column = first + k;
+    const double w = kFractions / (row.w0 + mw * column);
+    chunk.fixedX[k] = cvRound((row.x0 + mx * column) * w);
+    chunk.fixedY[k] = cvRound((row.y0 + my * column) * w);
   }
 }
 
@@ -133,7 +125,7 @@ int RoundGuarded(double v) {
 // origin, and overflow is clamped.
 void MapGuarded(const BlockRow& row, int first, Chunk& chunk) {
   const cv::Matx33d& m = *row.map;
-  for (int k = 0; k < chunk.paddedCount; ++k) {
+  for (int k = 0; k < chunk.count; ++k) {
     const int column = first + k;
     double w = row.w0 + m(2, 0) * column;
     w = w != 0 ? kFractions / w : 0;
@@ -142,40 +134,25 @@ void MapGuarded(const BlockRow& row, int first, Chunk& chunk) {
   }
 }
 
-// Tap offsets and fractions of the chunk's columns, and whether all their taps lie inside.
-void LocateTaps(const cv::Mat& src, Chunk& chunk) {
-  const Unsigneds lastX = Unsigneds{} + static_cast<unsigned>(std::max(src.cols - 1, 0));
-  const Unsigneds lastY = Unsigneds{} + static_cast<unsigned>(std::max(src.rows - 1, 0));
+// Tap offsets and fractions of the chunk's columns; true when all their taps lie inside.
+bool LocateTaps(const cv::Mat& src, Chunk& chunk) {
+  const unsigned lastX = static_cast<unsigned>(std::max(src.cols - 1, 0));
+  const unsigned lastY = static_cast<unsigned>(std::max(src.rows - 1, 0));
   const unsigned step = static_cast<unsigned>(src.step);
-  Ints inside = Ints{} - 1;
-  for (int k = 0; k < chunk.paddedCount; k += kShortLanes) {
-    Ints fraction[2][2];
-    for (int half = 0; half < 2; ++half) {
-      const int at = k + half * kIntLanes;
-      Ints x;
-      Ints y;
-      std::memcpy(&x, chunk.fixedX + at, sizeof x);
-      std::memcpy(&y, chunk.fixedY + at, sizeof y);
-      const Unsigneds cellX = reinterpret_cast<Unsigneds>(x >> kFractionBits);
-      const Unsigneds cellY = reinterpret_cast<Unsigneds>(y >> kFractionBits);
-      const Unsigneds offset = cellY * step + cellX;
-      std::memcpy(chunk.offset + at, &offset, sizeof offset);
-      const Ints padding = Ints{0, 1, 2, 3} >= chunk.count - at;
-      inside &= ((cellX < lastX) & (cellY < lastY)) | padding;
-      fraction[0][half] = x & kFractionMask;
-      fraction[1][half] = y & kFractionMask;
-    }
-    const Shorts fx = LowHalves(fraction[0][0], fraction[0][1]);
-    const Shorts fy = LowHalves(fraction[1][0], fraction[1][1]);
-    std::memcpy(chunk.fractionX + k, &fx, sizeof fx);
-    std::memcpy(chunk.fractionY + k, &fy, sizeof fy);
+  int outside = 0;
+  for (int k = 0; k < chunk.count; ++k) {
+    const unsigned cellX = static_cast<unsigned>(chunk.fixedX[k] >> kFractionBits);
+    const unsigned cellY = static_cast<unsigned>(chunk.fixedY[k] >> kFractionBits);
+    chunk.offset[k] = cellY * step + cellX;
+    outside |= static_cast<int>(cellX >= lastX) | static_cast<int>(cellY >= lastY);
+    chunk.fractionX[k] = static_cast<std::int16_t>(chunk.fixedX[k] & kFractionMask);
+    chunk.fractionY[k] = static_cast<std::int16_t>(chunk.fixedY[k] & kFractionMask);
   }
-  chunk.allInside = true;
-  for (int lane = 0; lane < kIntLanes; ++lane) chunk.allInside = chunk.allInside && inside[lane];
+  return outside == 0;
 }
 
 // Two horizontally adjacent taps, the left one in the low byte.
-short Pair(const uchar* p) { return static_cast<short>(p[0] | p[1] << 8); }
+std::int16_t Pair(const uchar* p) { return static_cast<std::int16_t>(p[0] | p[1] << 8); }
 
 // A tap outside the source takes the border value 0.
 int Tap(const cv::Mat& src, int x, int y) {
@@ -184,87 +161,106 @@ int Tap(const cv::Mat& src, int x, int y) {
   return inside ? src.ptr(y)[x] : 0;
 }
 
-short PairAtBorder(const cv::Mat& src, int x, int y) {
-  return static_cast<short>(Tap(src, x, y) | Tap(src, x + 1, y) << 8);
+std::int16_t PairAtBorder(const cv::Mat& src, int x, int y) {
+  return static_cast<std::int16_t>(Tap(src, x, y) | Tap(src, x + 1, y) << 8);
 }
+
+// The same interpolation on one column (int) and on eight (OpenCV's 16-bit lanes).
+int Splat(int, int value) { return value; }
+int MulLow(int a, int b) { return a * b; }
+#if CV_SIMD128
+cv::v_int16x8 Splat(const cv::v_int16x8&, int value) {
+  return cv::v_setall_s16(static_cast<short>(value));
+}
+cv::v_int16x8 MulLow(const cv::v_int16x8& a, const cv::v_int16x8& b) {
+  return cv::v_mul_wrap(a, b);
+}
+#endif
 
 // Bilinear interpolation with OpenCV's rounding. Its weights are 32 times the products of the
 // fractions used here, so its (sum + 2^14) >> 15 equals (sum + 2^9) >> 10 here. That sum needs
 // 18 bits; taken as 32 h + l, with h from the whole 1/32 steps of the row values and l from what
-// is left, (32 h + l + 2^9) >> 10 = (h + ((l + 2^9) >> 5)) >> 5 stays within 16 bits.
+// is left, (32 h + l + 2^9) >> 10 = (h + ((l + 2^9) >> 5)) >> 5 stays within 15 bits, where the
+// saturating 16-bit sums of the lanes never saturate.
 template <typename T>
 T Interpolate(T top, T bottom, T fx, T fy) {
-  const T gx = kFractions - fx;
-  const T gy = kFractions - fy;
-  const T upper = gx * (top & 255) + fx * ((top >> 8) & 255);
-  const T lower = gx * (bottom & 255) + fx * ((bottom >> 8) & 255);
-  const T h = gy * (upper >> kFractionBits) + fy * (lower >> kFractionBits);
-  const T l = gy * (upper & kFractionMask) + fy * (lower & kFractionMask) + (1 << 9);
+  const T low = Splat(top, 255);
+  const T mask = Splat(top, kFractionMask);
+  const T gx = Splat(top, kFractions) - fx;
+  const T gy = Splat(top, kFractions) - fy;
+  const T upper = MulLow(gx, top & low) + MulLow(fx, (top >> 8) & low);
+  const T lower = MulLow(gx, bottom & low) + MulLow(fx, (bottom >> 8) & low);
+  const T h = MulLow(gy, upper >> kFractionBits) + MulLow(fy, lower >> kFractionBits);
+  const T l = MulLow(gy, upper & mask) + MulLow(fy, lower & mask) + Splat(top, 1 << 9);
   return (h + (l >> kFractionBits)) >> kFractionBits;
 }
 
-// Where the destination pixels of one chunk go, and the grey range so far.
-struct Output {
-  uchar* pixels;
-  Shorts darkest;
-  Shorts brightest;
-  GreyRange range;  // of the pixels not counted in the vectors
-};
+#if CV_SIMD128
+constexpr int kLanes = cv::v_int16x8::nlanes;
 
-// Interpolates the chunk's columns; pairs(k, top, bottom) fetches the taps of column k.
+// The taps of columns k ... k + 7, fetched by pairs(column, top, bottom), straight into lanes.
 template <typename Pairs>
-void InterpolateChunk(const Chunk& chunk, Pairs pairs, Output& out) {
+void GatherLanes(Pairs pairs, int k, cv::v_int16x8& top, cv::v_int16x8& bottom) {
+  std::int16_t t[kLanes];
+  std::int16_t b[kLanes];
+  for (int lane = 0; lane < kLanes; ++lane) pairs(k + lane, t[lane], b[lane]);
+  top = cv::v_int16x8(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7]);
+  bottom = cv::v_int16x8(b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
+}
+#endif
+
+// Interpolates the chunk's columns into `pixels` and widens `range` to their values;
+// pairs(k, top, bottom) fetches the taps of column k.
+template <typename Pairs>
+void InterpolateChunk(const Chunk& chunk, Pairs pairs, uchar* pixels, GreyRange& range) {
   int k = 0;
-  for (; k + kShortLanes <= chunk.count; k += kShortLanes) {
-    Shorts top;
-    Shorts bottom;
-    for (int lane = 0; lane < kShortLanes; ++lane) {
-      short upper;
-      short lower;
-      pairs(k + lane, upper, lower);
-      top[lane] = upper;
-      bottom[lane] = lower;
-    }
-    Shorts fx;
-    Shorts fy;
-    std::memcpy(&fx, chunk.fractionX + k, sizeof fx);
-    std::memcpy(&fy, chunk.fractionY + k, sizeof fy);
-    const Shorts value = Interpolate(top, bottom, fx, fy);
-    out.darkest = out.darkest < value ? out.darkest : value;
-    out.brightest = out.brightest > value ? out.brightest : value;
-    const Bytes bytes = __builtin_convertvector(value, Bytes);
-    std::memcpy(out.pixels + k, &bytes, sizeof bytes);
+#if CV_SIMD128
+  cv::v_int16x8 darkest = cv::v_setall_s16(UCHAR_MAX);
+  cv::v_int16x8 brightest = cv::v_setzero_s16();
+  for (; k + kLanes <= chunk.count; k += kLanes) {
+    cv::v_int16x8 top;
+    cv::v_int16x8 bottom;
+    GatherLanes(pairs, k, top, bottom);
+    const cv::v_int16x8 value =
+        Interpolate(top, bottom, cv::v_load(chunk.fractionX + k), cv::v_load(chunk.fractionY + k));
+    darkest = cv::v_min(darkest, value);
+    brightest = cv::v_max(brightest, value);
+    cv::v_pack_u_store(pixels + k, value);
   }
+  range.darkest = std::min<int>(range.darkest, cv::v_reduce_min(darkest));
+  range.brightest = std::max<int>(range.brightest, cv::v_reduce_max(brightest));
+#endif
   for (; k < chunk.count; ++k) {
-    short upper;
-    short lower;
-    pairs(k, upper, lower);
-    const int value = Interpolate<int>(upper, lower, chunk.fractionX[k], chunk.fractionY[k]);
-    out.pixels[k] = static_cast<uchar>(value);
-    out.range.darkest = std::min(out.range.darkest, value);
-    out.range.brightest = std::max(out.range.brightest, value);
+    std::int16_t top;
+    std::int16_t bottom;
+    pairs(k, top, bottom);
+    const int value = Interpolate<int>(top, bottom, chunk.fractionX[k], chunk.fractionY[k]);
+    pixels[k] = static_cast<uchar>(value);
+    range.darkest = std::min(range.darkest, value);
+    range.brightest = std::max(range.brightest, value);
   }
 }
 
-void SampleChunk(const cv::Mat& src, const Chunk& chunk, Output& out) {
+void SampleChunk(const cv::Mat& src, const Chunk& chunk, bool allInside, uchar* pixels,
+                 GreyRange& range) {
   const uchar* origin = src.data;
   const size_t step = src.step;
-  if (chunk.allInside) {
+  if (allInside) {
     InterpolateChunk(
         chunk,
-        [&](int k, short& top, short& bottom) {
+        [&](int k, std::int16_t& top, std::int16_t& bottom) {
           const uchar* p = origin + chunk.offset[k];
           top = Pair(p);
           bottom = Pair(p + step);
         },
-        out);
+        pixels, range);
     return;
   }
   const unsigned lastX = static_cast<unsigned>(std::max(src.cols - 1, 0));
   const unsigned lastY = static_cast<unsigned>(std::max(src.rows - 1, 0));
   InterpolateChunk(
       chunk,
-      [&](int k, short& top, short& bottom) {
+      [&](int k, std::int16_t& top, std::int16_t& bottom) {
         const int x = chunk.fixedX[k] >> kFractionBits;
         const int y = chunk.fixedY[k] >> kFractionBits;
         if (static_cast<unsigned>(x) < lastX && static_cast<unsigned>(y) < lastY) {
@@ -276,22 +272,20 @@ void SampleChunk(const cv::Mat& src, const Chunk& chunk, Output& out) {
           bottom = PairAtBorder(src, x, y + 1);
         }
       },
-      out);
+      pixels, range);
 }
 
-void WarpBlockRow(const cv::Mat& src, const BlockRow& row, int width, Chunk& chunk, Output& out) {
-  uchar* const start = out.pixels;
+void WarpBlockRow(const cv::Mat& src, const BlockRow& row, int width, uchar* pixels,
+                  Chunk& chunk, GreyRange& range) {
   for (int first = 0; first < width; first += kChunk) {
     chunk.count = std::min(kChunk, width - first);
-    chunk.paddedCount = (chunk.count + kShortLanes - 1) / kShortLanes * kShortLanes;
     if (IsTame(row, first, chunk.count)) {
       MapTame(row, first, chunk);
     } else {
       MapGuarded(row, first, chunk);
     }
-    LocateTaps(src, chunk);
-    out.pixels = start + first;
-    SampleChunk(src, chunk, out);
+    const bool allInside = LocateTaps(src, chunk);
+    SampleChunk(src, chunk, allInside, pixels + first, range);
   }
 }
 
@@ -300,21 +294,15 @@ void WarpBlockRow(const cv::Mat& src, const BlockRow& row, int width, Chunk& chu
 GreyRange WarpPerspectiveBilinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx33f& transform) {
   const cv::Matx33d m = InverseMap(transform);
   const int blockWidth = BlockWidth(dst.size());
-  Output out{nullptr, Shorts{} + UCHAR_MAX, Shorts{}, {UCHAR_MAX, 0}};
+  GreyRange range{UCHAR_MAX, 0};
   Chunk chunk;
   for (int y = 0; y < dst.rows; ++y) {
     for (int xb = 0; xb < dst.cols; xb += blockWidth) {
       const BlockRow row{&m, m(0, 0) * xb + m(0, 1) * y + m(0, 2),
                          m(1, 0) * xb + m(1, 1) * y + m(1, 2),
                          m(2, 0) * xb + m(2, 1) * y + m(2, 2)};
-      out.pixels = dst.ptr(y) + xb;
-      WarpBlockRow(src, row, std::min(blockWidth, dst.cols - xb), chunk, out);
+      WarpBlockRow(src, row, std::min(blockWidth, dst.cols - xb), dst.ptr(y) + xb, chunk, range);
     }
-  }
-  GreyRange range = out.range;
-  for (int lane = 0; lane < kShortLanes; ++lane) {
-    range.darkest = std::min(range.darkest, static_cast<int>(out.darkest[lane]));
-    range.brightest = std::max(range.brightest, static_cast<int>(out.brightest[lane]));
   }
   return range;
 }

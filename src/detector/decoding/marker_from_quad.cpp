@@ -14,6 +14,8 @@ Detector::EdgeOrientation Turned(Detector::EdgeOrientation o, int quarterTurns) 
 }  // namespace
 
 bool Detector::TryMarkerFromQuad(const Quad* quad) {
+  // A code image without pixels holds no code: every candidate fails its reading.
+  if (codeCellSize <= 0) return false;
   CvPoint2D32f quadPoints[4];
   for (int k = 0; k < 4; ++k) quadPoints[k] = quad->GetCorner(k)->point;
 

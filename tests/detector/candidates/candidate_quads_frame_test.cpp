@@ -17,6 +17,7 @@
 #include "detector/candidates/candidates.h"
 #include "render/render.h"
 #include "support/contour_fixture.h"
+#include "support/detector_access.h"
 #include "support/quad_threshold_guard.h"
 
 namespace pemko {
@@ -87,40 +88,21 @@ void ExpectAllClockwise(const std::vector<Quad>& quads) {
   }
 }
 
-// Runs the candidate search as a detector set up by SetResolutionAndFOV(width, height, 0.86,
-// 400, 10) would: every threshold scaled by the pixel count against 1280 x 720.
+// The candidate search of a detector set up by SetResolutionAndFOV(width, height, 0.86, 400,
+// 10): every threshold scaled by the pixel count against 1280 x 720.
 class CandidateSearch {
  public:
-  explicit CandidateSearch(const render::Camera& camera)
-      : grayImage_(cvCreateMat(camera.height, camera.width, CV_8UC1)),
-        binaryImage_(cvCreateMat(camera.height, camera.width, CV_8UC1)),
-        storage_(cvCreateMemStorage(0)) {
-    const double r = camera.width * camera.height / 921600.0;
-    settings_ = {8 * r, 16 * r, 45, 15, {camera.width, camera.height}, {400 * r, 10 * r}};
-    Quad::minQuadArea = 400 * r;
-    Quad::minQuadEdgeLength = 10 * r;
+  explicit CandidateSearch(const render::Camera& camera) {
+    detector_.SetResolutionAndFOV(camera.width, camera.height, 0.86, 400, 10);
   }
-  ~CandidateSearch() {
-    cvReleaseMemStorage(&storage_);
-    cvReleaseMat(&binaryImage_);
-    cvReleaseMat(&grayImage_);
-  }
-  CandidateSearch(const CandidateSearch&) = delete;
-  CandidateSearch& operator=(const CandidateSearch&) = delete;
 
   std::vector<Quad> Run(const cv::Mat& frame, bool useSegments) {
-    cvClearMemStorage(storage_);
     IplImage image = cvIplImage(frame);
-    return test::ContourFixture::QuadsOf(detail::FindCandidateQuads(
-        &image, grayImage_, binaryImage_, storage_, settings_, useSegments, workspace_));
+    return test::ContourFixture::QuadsOf(detail::QuadsInImage(detector_, &image, useSegments));
   }
 
  private:
-  CvMat* grayImage_;
-  CvMat* binaryImage_;
-  CvMemStorage* storage_;
-  detail::CandidateSearchSettings settings_{};
-  detail::Workspace workspace_;
+  Detector detector_;
 };
 
 const char* PathName(bool useSegments) { return useSegments ? "Segments" : "Approximation"; }

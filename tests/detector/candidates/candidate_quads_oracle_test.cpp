@@ -16,6 +16,7 @@
 #include "detector/candidates/contour_bounds.h"
 #include "render/render.h"
 #include "support/contour_fixture.h"
+#include "support/detector_access.h"
 #include "support/quad_threshold_guard.h"
 
 namespace pemko {
@@ -88,18 +89,17 @@ cv::Mat RenderCase(const FrameCase& c) {
   return render::RenderFrame(camera, background, *scene, {}, degradations).image;
 }
 
-// Working images, storage and the thresholds of a detector set up by
-// SetResolutionAndFOV(width, height, 0.86, 400, 10).
+// A detector set up by SetResolutionAndFOV(width, height, 0.86, 400, 10), and working images
+// and storage of its size for the reference search and the contours, which take the detector's
+// settings.
 class Search {
  public:
   explicit Search(cv::Size size)
       : gray_(cvCreateMat(size.height, size.width, CV_8UC1)),
         binary_(cvCreateMat(size.height, size.width, CV_8UC1)),
         storage_(cvCreateMemStorage(0)) {
-    const double r = size.width * static_cast<double>(size.height) / 921600.0;
-    settings_ = {8 * r, 16 * r, 45, 15, {size.width, size.height}, {400 * r, 10 * r}};
-    Quad::minQuadArea = 400 * r;
-    Quad::minQuadEdgeLength = 10 * r;
+    detector_.SetResolutionAndFOV(size.width, size.height, 0.86, 400, 10);
+    settings_ = detail::CandidateSettings(detector_);
   }
   ~Search() {
     cvReleaseMemStorage(&storage_);
@@ -110,11 +110,8 @@ class Search {
   Search& operator=(const Search&) = delete;
 
   std::vector<Quad> Fast(const cv::Mat& frame, bool useSegments) {
-    cvClearMemStorage(storage_);
     IplImage image = cvIplImage(frame);
-    return test::ContourFixture::QuadsOf(
-        detail::FindCandidateQuads(&image, gray_, binary_, storage_, settings_, useSegments,
-                                   workspace_));
+    return test::ContourFixture::QuadsOf(detail::QuadsInImage(detector_, &image, useSegments));
   }
 
   std::vector<Quad> Reference(const cv::Mat& frame, bool useSegments) {
@@ -144,8 +141,8 @@ class Search {
   CvMat* gray_;
   CvMat* binary_;
   CvMemStorage* storage_;
+  Detector detector_;
   detail::CandidateSearchSettings settings_{};
-  detail::Workspace workspace_;
 };
 
 void ExpectSameQuad(const Quad& fast, const Quad& reference) {

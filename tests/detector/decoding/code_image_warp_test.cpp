@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "detector/candidates/candidates.h"
 #include "render/render.h"
 #include "support/contour_fixture.h"
+#include "support/detector_access.h"
 #include "support/quad_threshold_guard.h"
 
 namespace pemko::detail {
@@ -382,42 +382,24 @@ cv::Mat RenderScene(const SceneCase& c, const cv::Mat& background) {
 // finds them.
 class CandidateQuads {
  public:
-  explicit CandidateQuads(const cv::Mat& frame)
-      : gray_(cvCreateMat(frame.rows, frame.cols, CV_8UC1)),
-        binary_(cvCreateMat(frame.rows, frame.cols, CV_8UC1)),
-        storage_(cvCreateMemStorage(0)) {
-    const double r = frame.cols * static_cast<double>(frame.rows) / 921600.0;
-    Quad::minQuadArea = 400 * r;
-    Quad::minQuadEdgeLength = 10 * r;
-    const CandidateSearchSettings settings{
-        8 * r, 16 * r, 45, 15, {frame.cols, frame.rows}, {400 * r, 10 * r}};
+  explicit CandidateQuads(const cv::Mat& frame) {
+    detector_.SetResolutionAndFOV(frame.cols, frame.rows, 0.86, 400, 10);
     IplImage image = cvIplImage(frame);
-    detail::Workspace workspace;
     for (bool useSegments : {false, true}) {
-      cvClearMemStorage(storage_);
-      for (const Quad& quad : test::ContourFixture::QuadsOf(FindCandidateQuads(
-               &image, gray_, binary_, storage_, settings, useSegments, workspace))) {
+      for (const Quad& quad :
+           test::ContourFixture::QuadsOf(QuadsInImage(detector_, &image, useSegments))) {
         Corners corners;
         for (int k = 0; k < 4; ++k) corners[k] = quad.GetCorner(k)->point;
         quads_.push_back(corners);
       }
     }
   }
-  ~CandidateQuads() {
-    cvReleaseMemStorage(&storage_);
-    cvReleaseMat(&binary_);
-    cvReleaseMat(&gray_);
-  }
-  CandidateQuads(const CandidateQuads&) = delete;
-  CandidateQuads& operator=(const CandidateQuads&) = delete;
 
-  cv::Mat gray() const { return cv::cvarrToMat(gray_); }
+  cv::Mat gray() const { return cv::cvarrToMat(Internals(detector_).grayImage); }
   const std::vector<Corners>& quads() const { return quads_; }
 
  private:
-  CvMat* gray_;
-  CvMat* binary_;
-  CvMemStorage* storage_;
+  Detector detector_;
   std::vector<Corners> quads_;
 };
 

@@ -365,7 +365,8 @@ TEST_P(PhotographCutTest, PhotographAfterTheMarkerFrameGivesZeros) {
   finder.SetResolutionAndFOV(c.size.width, c.size.height, 0.86, 400, 10);
   const auto quad = LargestMarkerSizedQuad(finder, photo, false, 30);
   ASSERT_TRUE(quad) << "no quad of marker size in the photograph";
-  const HostFrameBuffer marked = HostFrameBuffer::FromImage(PasteMarker(photo, 5, Shifted(*quad, {3, 2})));
+  const HostFrameBuffer marked =
+      HostFrameBuffer::FromImage(PasteMarker(photo, 5, Shifted(*quad, {3, 2})));
   const HostFrameBuffer photograph = HostFrameBuffer::FromImage(photo);
 
   plugin.Init(c.size.width, c.size.height);

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "detector/candidates/candidates.h"
 #include "pemko.h"
 #include "render/background.h"
 #include "support/contour_fixture.h"
@@ -59,36 +58,32 @@ inline cv::Mat SharedPhotograph(const std::string& name, const cv::Size& size) {
 
 inline double ShortestEdge(const std::vector<cv::Point2f>& corners) {
   double shortest = HUGE_VAL;
-  for (int k = 0; k < 4; ++k) shortest = std::min(shortest, cv::norm(corners[k] - corners[(k + 1) % 4]));
+  for (int k = 0; k < 4; ++k) {
+    shortest = std::min(shortest, cv::norm(corners[k] - corners[(k + 1) % 4]));
+  }
   return shortest;
 }
 
 // The corners of the largest candidate quad of the frame that could carry a readable marker: every
 // edge at least `minEdge` pixels, a marker's white margin (a ninth of the side) inside the frame,
 // and at most a tenth of the frame's area. Found by `detector`'s own candidate search.
-inline std::optional<std::vector<cv::Point2f>> LargestMarkerSizedQuad(const Detector& detector,
+inline std::optional<std::vector<cv::Point2f>> LargestMarkerSizedQuad(Detector& detector,
                                                                       const cv::Mat& frame,
                                                                       bool useSegments,
                                                                       double minEdge) {
-  const detail::DetectorInternals in = detail::Internals(detector);
-  const detail::CandidateSearchSettings settings{
-      in.maxSegmentDeviation, in.shortSegmentLength, in.shortSegmentMergeAngle,
-      in.longSegmentMergeAngle, in.imageSize, detail::ClassWideQuadThresholds()};
-  cv::Mat grey(frame.size(), CV_8UC1), binary(frame.size(), CV_8UC1);
-  CvMat greyHeader = cvMat(grey), binaryHeader = cvMat(binary);
-  IplImage image = cvIplImage(frame);
-  CvMemStorage* storage = cvCreateMemStorage(0);
-  detail::Workspace workspace;
-  const std::vector<Quad> quads = ContourFixture::QuadsOf(detail::FindCandidateQuads(
-      &image, &greyHeader, &binaryHeader, storage, settings, useSegments, workspace));
-  cvReleaseMemStorage(&storage);
+  cv::Mat image = frame.clone();
+  IplImage header = cvIplImage(image);
+  const std::vector<Quad> quads =
+      ContourFixture::QuadsOf(detail::QuadsInImage(detector, &header, useSegments));
 
   std::optional<std::vector<cv::Point2f>> best;
   double bestArea = 0;
   const cv::Rect2f inside(0, 0, static_cast<float>(frame.cols), static_cast<float>(frame.rows));
   for (const Quad& quad : quads) {
     std::vector<cv::Point2f> corners;
-    for (int k = 0; k < 4; ++k) corners.emplace_back(quad.GetCorner(k)->point.x, quad.GetCorner(k)->point.y);
+    for (int k = 0; k < 4; ++k) {
+      corners.emplace_back(quad.GetCorner(k)->point.x, quad.GetCorner(k)->point.y);
+    }
     const double area = cv::contourArea(corners);
     const double margin = ShortestEdge(corners) / 9 + 2;
     const bool fits = std::all_of(corners.begin(), corners.end(), [&](const cv::Point2f& p) {
@@ -113,7 +108,8 @@ inline cv::Mat PasteMarker(const cv::Mat& frame, int id, const std::vector<cv::P
   for (int r = 0; r < 5; ++r) {
     for (int c = 0; c < 5; ++c) {
       if (!MarkerCodes[id][r][c]) {
-        picture(cv::Rect((c + 3) * kCell, (r + 3) * kCell, kCell, kCell)).setTo(cv::Scalar::all(255));
+        picture(cv::Rect((c + 3) * kCell, (r + 3) * kCell, kCell, kCell))
+            .setTo(cv::Scalar::all(255));
       }
     }
   }
@@ -122,8 +118,8 @@ inline cv::Mat PasteMarker(const cv::Mat& frame, int id, const std::vector<cv::P
   const cv::Mat homography = cv::getPerspectiveTransform(square, corners);
   cv::Mat warped, coverage;
   cv::warpPerspective(picture, warped, homography, frame.size(), cv::INTER_LINEAR);
-  cv::warpPerspective(cv::Mat(picture.size(), CV_32FC3, cv::Scalar::all(1)), coverage,
-                      homography, frame.size(), cv::INTER_LINEAR);
+  cv::warpPerspective(cv::Mat(picture.size(), CV_32FC3, cv::Scalar::all(1)), coverage, homography,
+                      frame.size(), cv::INTER_LINEAR);
   // The warp fades the picture out along its border as it fades the coverage.
   cv::Mat frameF, warpedF, result;
   frame.convertTo(frameF, CV_32FC3);

@@ -18,7 +18,6 @@
 #include "accuracy/accuracy_measure.h"
 #include "accuracy/accuracy_scenes.h"
 #include "pemko.h"
-#include "render/background.h"
 #include "render/frame.h"
 #include "render/pose.h"
 
@@ -115,14 +114,10 @@ struct Condition {
 void PrintTo(const Condition& c, std::ostream* os) { *os << c.name; }
 
 // The background photographs when the shared data are at hand, seeded clutter otherwise.
-std::vector<cv::Mat> Photographs(cv::Size size) {
-  std::vector<cv::Mat> photos;
+std::vector<cv::Mat> SharedPhotographs(cv::Size size) {
   const char* shared = std::getenv("PEMKO_SHARED_DATA");
-  if (shared == nullptr) return photos;
-  for (const cv::Mat& picture :
-       render::FolderPictures((std::filesystem::path(shared) / "backgrounds").string()))
-    photos.push_back(render::CoverFrame(picture, size));
-  return photos;
+  if (shared == nullptr) return {};
+  return Photographs((std::filesystem::path(shared) / "backgrounds").string(), size);
 }
 
 using Outcomes = std::vector<FrameOutcome>;  // one per frame, for one configuration
@@ -271,7 +266,7 @@ TEST_P(AccuracyTest, FiguresWithinTheirBounds) {
   const Condition& condition = GetParam();
   const render::Camera camera{1280, 720, 0.86};
   const std::vector<AccuracyFrame> frames = AccuracyFrames(camera, kFrames, kSeed);
-  const std::vector<cv::Mat> photographs = Photographs(camera.Size());
+  const std::vector<cv::Mat> photographs = SharedPhotographs(camera.Size());
   const std::vector<Configuration> configurations = Configurations();
   std::vector<Detector> detectors(configurations.size());
   for (size_t c = 0; c < configurations.size(); ++c) {
@@ -281,16 +276,8 @@ TEST_P(AccuracyTest, FiguresWithinTheirBounds) {
 
   std::vector<Outcomes> outcomes(configurations.size());
   for (size_t i = 0; i < frames.size(); ++i) {
-    render::Degradations degradations;
-    degradations.blurSigma = condition.blur;
-    degradations.noiseSigma = condition.noise;
-    degradations.noiseSeed = i + 1;
-    const cv::Mat background =
-        photographs.empty()
-            ? render::ClutterBackground(camera.Size(), static_cast<std::uint32_t>(i % 4 + 1))
-            : photographs[static_cast<size_t>(frames[i].photograph) % photographs.size()];
     const render::Frame frame =
-        render::RenderFrame(camera, background, frames[i].scene, {}, degradations);
+        RenderAccuracyFrame(camera, frames[i], i, photographs, condition.blur, condition.noise);
     for (size_t c = 0; c < configurations.size(); ++c) {
       cv::Mat image = frame.image.clone();
       IplImage header = cvIplImage(image);

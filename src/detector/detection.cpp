@@ -4,6 +4,7 @@
 
 #include "detector/candidates/candidates.h"
 #include "detector/nested_markers.h"
+#include "marker/marker_access.h"
 #include "refine/corner_refinement.h"
 #include "pemko.h"
 
@@ -29,13 +30,14 @@ const Quad* QuadAt(const CvSeq* quads, int i) {
 }
 
 // Offers the quad to the previous markers in their order; the first that accepts it is moved,
-// in its updated state, into `found`.
+// in its updated state, into `found`. tracedCorners: the quad's corners are the contour's.
 bool CarryOver(std::list<Marker>& candidates, const Quad& quad, double keepThreshold,
                double updateThreshold, const CvMat* cameraMatrix, const CvMat* distortionCoeffs,
-               PoseSelection selection, std::vector<Marker>& found) {
+               PoseSelection selection, bool tracedCorners, std::vector<Marker>& found) {
   for (auto it = candidates.begin(); it != candidates.end(); ++it) {
-    if (it->TryUpdateState(quad, keepThreshold, updateThreshold, cameraMatrix, distortionCoeffs,
-                           selection)) {
+    if (detail::MarkerAccess::TryUpdateState(*it, quad, keepThreshold, updateThreshold,
+                                             cameraMatrix, distortionCoeffs, selection,
+                                             tracedCorners)) {
       found.push_back(*it);
       candidates.erase(it);
       return true;
@@ -100,7 +102,7 @@ void Detector::DetectTrackMarkers(void* image, bool useSegments, double keepThre
         offered.RefineCornersOnImage(grayImage, &cameraMatrix, &distortionCoeffs);
       }
       if (CarryOver(previous, offered, keepThreshold, updateThreshold, &cameraMatrix,
-                    &distortionCoeffs, poseSelection, markers)) {
+                    &distortionCoeffs, poseSelection, !cornerRefinement, markers)) {
         continue;
       }
     }

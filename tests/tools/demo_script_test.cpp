@@ -83,6 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
            return std::string(".");
          },
          true, ". is not empty"},
+        {"EmptyCurrentFolderAsDot", [](const ScratchFolder&) { return std::string("."); }, true,
+         ". is the current folder or holds it"},
         {"HiddenFileOnly",
          [](const ScratchFolder& w) {
            fs::create_directory(w / "dots");

@@ -12,6 +12,7 @@
 
 #include "detector/rendered_frames.h"
 #include "render/sequence.h"
+#include "support/thread_count.h"
 
 namespace pemko::test {
 namespace {
@@ -139,6 +140,26 @@ std::pair<Results, Results> DetectAtOnce(const render::Camera& camera,
 }
 
 class IndependentDetectorsTest : public ::testing::TestWithParam<Mode> {};
+
+// Detection runs on its caller's thread: detectors used one at a time leave the process with the
+// threads it had. (Calls at once on two threads can meet in OpenCV's process-wide marking of
+// nested loops, and OpenCV may then start its pool; this test comes first, before any such
+// call of the tests below can have started it.)
+TEST_P(IndependentDetectorsTest, OneCallAtATimeStartsNoThread) {
+  const render::Camera camera{640, 480, 0.86};
+  const std::vector<cv::Mat> frames = TiltedFrames(camera, 7, 31);
+  const std::size_t threads = ThreadCount();
+  Detector a;
+  Detector b;
+  Configure(a, camera);
+  Configure(b, camera);
+  std::size_t found = 0;
+  for (Detector* detector : {&a, &b, &a}) {
+    for (const auto& frame : DetectAll(*detector, frames, GetParam())) found += frame.size();
+  }
+  EXPECT_GT(found, 0u);
+  EXPECT_EQ(ThreadCount(), threads);
+}
 
 TEST_P(IndependentDetectorsTest, TwoThreadsAtOnceGiveTheSequentialResults) {
   const render::Camera camera{640, 480, 0.86};

@@ -65,6 +65,7 @@ namespace pemko {
 
 namespace detail {
 struct QuadAccess;
+struct RefinementBuffers;
 struct Workspace;
 struct CandidateSearchSettings;
 }  // namespace detail
@@ -232,6 +233,8 @@ class Quad {
  private:
   friend struct detail::QuadAccess;
 
+  // RefineEdges over scratch buffers that outlive the call (a detector's, from quad to quad).
+  void RefineEdges(detail::RefinementBuffers& buffers);
   void DetermineQuality(double minArea, double minEdgeLength);
   QuadCategory SetQuadCategory() const;
 

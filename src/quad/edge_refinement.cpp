@@ -38,13 +38,13 @@ void FitEdgeLines(const detail::ContourPoints& points, const Corner* c, QuadCate
 
 void Quad::RefineEdges() {
   detail::RefinementBuffers buffers;
-  detail::QuadAccess::RefineEdges(*this, buffers);
+  RefineEdges(buffers);
 }
 
-void detail::QuadAccess::RefineEdges(Quad& quad, RefinementBuffers& buffers) {
-  const ContourPoints points(quad.contour, buffers.contourPoints);
+void Quad::RefineEdges(detail::RefinementBuffers& buffers) {
+  const detail::ContourPoints points(contour, buffers.contourPoints);
   float lines[4][4];
-  FitEdgeLines(points, quad.corners, quad.quality.category, lines, buffers.fitPoints);
+  FitEdgeLines(points, corners, quality.category, lines, buffers.fitPoints);
 
   // Corners 1, 2, 3, 0, each from the edge arriving at it and the edge leaving it; a corner
   // between parallel lines stays where it is.
@@ -56,9 +56,13 @@ void detail::QuadAccess::RefineEdges(Quad& quad, RefinementBuffers& buffers) {
                                   cv::Point2f(arriving[2], arriving[3]),
                                   cv::Point2f(leaving[0], leaving[1]),
                                   cv::Point2f(leaving[2], leaving[3]), intersection)) {
-      quad.corners[k % 4].point = cvPoint2D32f(intersection.x, intersection.y);
+      corners[k % 4].point = cvPoint2D32f(intersection.x, intersection.y);
     }
   }
+}
+
+void detail::QuadAccess::RefineEdges(Quad& quad, RefinementBuffers& buffers) {
+  quad.RefineEdges(buffers);
 }
 
 }  // namespace pemko

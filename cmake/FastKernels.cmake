@@ -1,10 +1,10 @@
 # The library's fast kernels reproduce OpenCV calls bit for bit: the local-mean threshold
 # (cvAdaptiveThreshold), the grey conversion (cvCvtColor), the code-image warp
-# (cvWarpPerspective), the polygon approximation (cvApproxPoly) and the closed contour length
-# (cvArcLength). Each is built and run here against the OpenCV found, with this compiler; the
-# library uses a kernel only where its probe agrees, and the OpenCV call otherwise, so that
-# another OpenCV or another compiler costs speed, not exactness. PEMKO_REFERENCE_KERNELS makes
-# the library use every OpenCV call.
+# (cvWarpPerspective), the polygon approximation (cvApproxPoly), the closed contour length
+# (cvArcLength) and the contour tracing (cvFindContours). Each is built and run here against the
+# OpenCV found, with this compiler; the library uses a kernel only where its probe agrees, and
+# the OpenCV call otherwise, so that another OpenCV or another compiler costs speed, not
+# exactness. PEMKO_REFERENCE_KERNELS makes the library use every OpenCV call.
 option(PEMKO_REFERENCE_KERNELS "Use OpenCV's calls instead of the library's fast kernels" OFF)
 
 # pemko_probe_kernel(NAME SOURCES...): sets PEMKO_<NAME>_EXACT when the probe compiles and exits 0.
@@ -43,9 +43,11 @@ pemko_probe_kernel(grey ${_pemko_src}/detector/candidates/grey_conversion.cpp)
 pemko_probe_kernel(warp ${_pemko_src}/detector/decoding/code_image_warp.cpp)
 pemko_probe_kernel(approximation ${_pemko_src}/geometry/polygon_approximation.cpp)
 pemko_probe_kernel(arc_length ${_pemko_src}/detector/candidates/contour_bounds.cpp)
+pemko_probe_kernel(contours ${_pemko_src}/detector/candidates/contour_tracing.cpp
+                   ${_pemko_src}/detector/candidates/contour_bounds.cpp)
 
 # PEMKO_FAST_<NAME>: the kernel the library calls.
-foreach(_kernel THRESHOLD GREY WARP APPROXIMATION ARC_LENGTH)
+foreach(_kernel THRESHOLD GREY WARP APPROXIMATION ARC_LENGTH CONTOURS)
   if(PEMKO_${_kernel}_EXACT AND NOT PEMKO_REFERENCE_KERNELS)
     set(PEMKO_FAST_${_kernel} ON)
   else()

@@ -115,8 +115,9 @@ void ContoursWith(benchmark::State& state, const StageInputs& inputs, Search sea
 // The library's contour search: every contour traced, those too small for a quad dropped as
 // they come.
 void Contours(benchmark::State& state, const StageInputs& inputs) {
-  ContoursWith(state, inputs, [](CvMat* binary, CvMemStorage* storage) {
-    detail::FindContoursThatCanHoldAQuad(binary, storage, Quad::minQuadArea);
+  std::vector<CvPoint> points;
+  ContoursWith(state, inputs, [&](CvMat* binary, CvMemStorage* storage) {
+    detail::FindContoursThatCanHoldAQuad(binary, storage, Quad::minQuadArea, points);
   });
 }
 
@@ -381,8 +382,10 @@ class CheckerboardContours {
     deviation_ = 8 * scale;
     thresholds_ = {std::max(400 * scale, Detector::MinQuadAreaFloor),
                    std::max(10 * scale, Detector::MinQuadEdgeLengthFloor)};
-    for (CvSeq* c = detail::FindContoursThatCanHoldAQuad(&binaryHeader, storage_, thresholds_.minArea); c;
-         c = c->h_next)
+    std::vector<CvPoint> points;
+    for (CvSeq* c = detail::FindContoursThatCanHoldAQuad(&binaryHeader, storage_,
+                                                         thresholds_.minArea, points);
+         c != nullptr; c = c->h_next)
       contours_.push_back(c);
   }
   ~CheckerboardContours() { cvReleaseMemStorage(&storage_); }

@@ -19,6 +19,7 @@ namespace pemko::detail {
 
 struct Workspace {
   ThresholdBuffers threshold;
+  std::vector<CvPoint> tracedBorder;  // the points of the contour being traced
   std::vector<CvPoint> contourPoints;  // a contour spread over several storage blocks
   PruningBuffers pruning;
   Breakpoints breakpoints;

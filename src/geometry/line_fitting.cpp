@@ -7,6 +7,8 @@
 // an empty run, never the whole contour.
 #include <opencv2/imgproc/imgproc_c.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "geometry/line_fitting.h"
@@ -50,6 +52,12 @@ CvPoint2D32f* CopyRun(const ContourPoints& points, const Run& run, CvPoint2D32f*
 CvPoint2D32f* PointBuffer(std::vector<CvPoint2D32f>& buffer, int count) {
   if (buffer.size() < static_cast<size_t>(count)) buffer.resize(static_cast<size_t>(count));
   return buffer.data();
+}
+
+// Distance of p from the line (vx, vy, x0, y0) with a unit direction.
+double DistanceFromLine(const CvPoint& p, const float* line) {
+  return std::fabs((p.x - static_cast<double>(line[2])) * line[1] -
+                   (p.y - static_cast<double>(line[3])) * line[0]);
 }
 
 void Fit(CvPoint2D32f* data, int count, float* line) {
@@ -96,6 +104,34 @@ void FitLineToTwoRuns(const ContourPoints& points, int s1, int e1, int s2, int e
   data[0] = data[1] = ToFloat(points[first.start]);
   data[2] = data[3] = ToFloat(points[second.start]);
   Fit(data, 4, line);
+}
+
+bool FitLineAwayFromLines(const ContourPoints& points, const ContourRun* runs, int runCount,
+                          const float* avoidA, const float* avoidB, double margin,
+                          const KeptPoints& kept, float* line,
+                          std::vector<CvPoint2D32f>& fitPoints) {
+  const int n = points.size();
+  int total = 0;
+  for (int r = 0; r < runCount; ++r) {
+    const Run run = MakeRun(runs[r].s, runs[r].e, n);
+    total += run.length > 0 ? run.length : 0;
+  }
+  CvPoint2D32f* data = PointBuffer(fitPoints, total);
+  int count = 0;
+  for (int r = 0; r < runCount; ++r) {
+    const Run run = MakeRun(runs[r].s, runs[r].e, n);
+    int position = run.start;
+    for (int i = 0; i < run.length; ++i) {
+      const CvPoint& p = points[position];
+      if (DistanceFromLine(p, avoidA) >= margin && DistanceFromLine(p, avoidB) >= margin)
+        data[count++] = ToFloat(p);
+      if (++position == n) position = 0;
+    }
+  }
+  if (count < std::max({2, kept.count, static_cast<int>(std::ceil(kept.share * total))}))
+    return false;
+  Fit(data, count, line);
+  return true;
 }
 
 }  // namespace detail

@@ -16,6 +16,26 @@ void FitLineToRun(const ContourPoints& points, int s, int e, float* line,
 void FitLineToTwoRuns(const ContourPoints& points, int s1, int e1, int s2, int e2, float* line,
                       std::vector<CvPoint2D32f>& fitPoints);
 
+// A run [s, e) of contour indices, read as the fits above read theirs.
+struct ContourRun {
+  int s;
+  int e;
+};
+
+// How many of the runs' points a fit must keep.
+struct KeptPoints {
+  int count;     // at least this many
+  double share;  // and at least this share of them
+};
+
+// Fits a line to the points of the runs that lie at least `margin` pixels from both lines
+// `avoidA` and `avoidB` (each vx, vy, x0, y0, with a unit direction). False, with `line`
+// untouched, when fewer points than `kept` asks for (and never fewer than two) lie that far.
+bool FitLineAwayFromLines(const ContourPoints& points, const ContourRun* runs, int runCount,
+                          const float* avoidA, const float* avoidB, double margin,
+                          const KeptPoints& kept, float* line,
+                          std::vector<CvPoint2D32f>& fitPoints);
+
 }  // namespace pemko::detail
 
 #endif  // PEMKO_GEOMETRY_LINE_FITTING_H

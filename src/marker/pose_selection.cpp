@@ -19,10 +19,10 @@ bool BetterBy(const PlanarPose& a, const PlanarPose& b, double margin) {
   return std::isnan(b.rms) ? !std::isnan(a.rms) : a.rms + margin < b.rms;
 }
 
-bool PreferFirst(const PlanarPose& a, const PlanarPose& b, const CvMat* cameraMatrix,
-                 const CvMat* distortionCoeffs) {
-  if (BetterBy(a, b, kEqualFitMargin)) return true;
-  if (BetterBy(b, a, kEqualFitMargin)) return false;
+bool PreferFirst(const PlanarPose& a, const PlanarPose& b, double equalFitMargin,
+                 const CvMat* cameraMatrix, const CvMat* distortionCoeffs) {
+  if (BetterBy(a, b, equalFitMargin)) return true;
+  if (BetterBy(b, a, equalFitMargin)) return false;
   const bool aUpright = IsUpright(a.rotation, a.translation, cameraMatrix, distortionCoeffs);
   const bool bUpright = IsUpright(b.rotation, b.translation, cameraMatrix, distortionCoeffs);
   if (aUpright != bUpright) return aUpright;
@@ -47,7 +47,7 @@ PlanarPose OtherSide(const PlanarPose& kept, const PlanarPose& polished, const P
 }  // namespace
 
 PoseChoice BestFitPose(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
-                       const CvMat* distortionCoeffs) {
+                       const CvMat* distortionCoeffs, double equalFitMargin) {
   const std::vector<PlanarPose> raw = PlanarSolutions(corners, cameraMatrix, distortionCoeffs);
   if (raw.empty()) return {IterativePose(corners, cameraMatrix, distortionCoeffs), std::nullopt};
   std::vector<PlanarPose> polished = raw;
@@ -55,7 +55,8 @@ PoseChoice BestFitPose(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
   if (polished.size() == 1) return {polished[0], std::nullopt};
 
   const std::size_t kept =
-      PreferFirst(polished[0], polished[1], cameraMatrix, distortionCoeffs) ? 0 : 1;
+      PreferFirst(polished[0], polished[1], equalFitMargin, cameraMatrix, distortionCoeffs) ? 0
+                                                                                            : 1;
   const std::size_t other = 1 - kept;
   return {polished[kept], OtherSide(polished[kept], polished[other], raw[other])};
 }

@@ -13,13 +13,14 @@
 namespace pemko {
 
 // Two fits of a new marker closer than this (RMS, pixels) are taken as equally good, and the
-// upright pose wins. Measured on 1280 x 720 rendered frames with photographs behind (clean, and
-// blurred and noisy; both paths; tilts of 0 to 45 degrees in every direction): the fits of
-// markers under about 60 pixels often differ by less than the corners' own error, either way
-// round. At 0.02 px, markers of 60 px and more are as with no tie-break (0.27 % more than 10
-// degrees off; 0.33 % at 0.05 px, 0.55 % at 0.2 px); over all sizes (25-280 px), poses more
-// than 10 degrees off fall from 4.8 % to 4.0 % for markers whose true pose is upright and rise
-// from 6.0 % to 7.3 % for the others.
+// upright pose wins. Measured by pemko-bench-tie-margin on 1280 x 720 rendered frames with
+// photographs behind (clean, and blurred and noisy; both paths; tilts of 0 to 45 degrees in every
+// direction; markers of 25-280 px): the fits of markers under about 55 pixels often differ by
+// less than the corners' own error, either way round. At 0.02 px, markers of 55 px and more are
+// as with no tie-break (0.03 % more than 10 degrees off clean, 0.31-0.34 % blurred and noisy
+// against 0.31-0.37 %; 0.06-0.40 % at 0.05 px, 0.8-1.4 % at 0.2 px); over all sizes, blurred and
+// noisy, poses more than 10 degrees off fall from 3.9-4.2 % to 3.3-3.5 % for markers whose true
+// pose is upright and rise from 4.3-4.6 % to 4.8-5.1 % for the others.
 constexpr double kEqualFitMargin = 0.02;
 
 // A tracked marker leaves the side its previous pose steered it to only when the other side
@@ -33,10 +34,10 @@ struct PoseChoice {
   std::optional<PlanarPose> alternative;  // the other planar pose, when there is one
 };
 
-// Both planar poses, polished on the corners; the better fit, or, on nearly equal fits, the one
-// whose z axis points up the image.
+// Both planar poses, polished on the corners; the better fit, or, on fits closer than
+// `equalFitMargin`, the one whose z axis points up the image.
 PoseChoice BestFitPose(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
-                       const CvMat* distortionCoeffs);
+                       const CvMat* distortionCoeffs, double equalFitMargin = kEqualFitMargin);
 
 // `steered`, solved from the previous pose, unless the planar pose on the other side of the
 // mirror ambiguity fits the corners clearly better.

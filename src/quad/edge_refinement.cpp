@@ -1,5 +1,7 @@
-// Sub-pixel corners: every edge refitted to the contour points that back it, every corner moved
-// to the intersection of its two edge lines.
+// Sub-pixel corners: every edge refitted to the contour points that back it, then once more to
+// those of them that lie clear of the corners, and every corner moved to the intersection of its
+// two edge lines.
+#include <algorithm>
 #include <vector>
 
 #include "geometry/contour_points.h"
@@ -10,28 +12,71 @@
 namespace pemko {
 namespace {
 
-// lines[i] is the edge from corner i to corner i + 1, fitted to the runs that back it: a partial
-// edge only to the pieces where the contour runs along it.
-void FitEdgeLines(const detail::ContourPoints& points, const Corner* c, QuadCategory category,
-                  float lines[4][4], std::vector<CvPoint2D32f>& fit) {
+using detail::ContourRun;
+
+// The contour runs that back each edge: a partial edge only the pieces where the contour runs
+// along it.
+struct EdgeRuns {
+  ContourRun runs[2];
+  int count;
+};
+
+void RunsOfEdges(const Corner* c, QuadCategory category, EdgeRuns edges[4]) {
+  edges[1] = {{{c[1].contourIndex, c[2].contourIndex}}, 1};
+  edges[2] = {{{c[2].contourIndex, c[3].contourIndex}}, 1};
   switch (category) {
     case QUAD_ONE_PARTIAL_EDGE:
-      detail::FitLineToRun(points, c[0].contourIndex, c[1].contourIndex, lines[0], fit);
-      detail::FitLineToTwoRuns(points, c[0].breakIndex, c[0].contourIndex, c[3].contourIndex,
-                               c[3].breakIndex, lines[3], fit);
+      edges[0] = {{{c[0].contourIndex, c[1].contourIndex}}, 1};
+      edges[3] = {{{c[0].breakIndex, c[0].contourIndex}, {c[3].contourIndex, c[3].breakIndex}}, 2};
       break;
     case QUAD_TWO_PARTIAL_EDGES:
       // Corner 0 is no contour point: the first edge is backed from where its run begins.
-      detail::FitLineToRun(points, c[0].breakIndex, c[1].contourIndex, lines[0], fit);
-      detail::FitLineToRun(points, c[3].contourIndex, c[3].breakIndex, lines[3], fit);
+      edges[0] = {{{c[0].breakIndex, c[1].contourIndex}}, 1};
+      edges[3] = {{{c[3].contourIndex, c[3].breakIndex}}, 1};
       break;
     default:
-      detail::FitLineToRun(points, c[0].contourIndex, c[1].contourIndex, lines[0], fit);
-      detail::FitLineToRun(points, c[3].contourIndex, c[0].contourIndex, lines[3], fit);
+      edges[0] = {{{c[0].contourIndex, c[1].contourIndex}}, 1};
+      edges[3] = {{{c[3].contourIndex, c[0].contourIndex}}, 1};
       break;
   }
-  detail::FitLineToRun(points, c[1].contourIndex, c[2].contourIndex, lines[1], fit);
-  detail::FitLineToRun(points, c[2].contourIndex, c[3].contourIndex, lines[2], fit);
+}
+
+void FitEdgeLines(const detail::ContourPoints& points, const EdgeRuns edges[4],
+                  float lines[4][4], std::vector<CvPoint2D32f>& fit) {
+  for (int i = 0; i < 4; ++i) {
+    const ContourRun* r = edges[i].runs;
+    if (edges[i].count == 2) {
+      detail::FitLineToTwoRuns(points, r[0].s, r[0].e, r[1].s, r[1].e, lines[i], fit);
+    } else {
+      detail::FitLineToRun(points, r[0].s, r[0].e, lines[i], fit);
+    }
+  }
+}
+
+// A corner's breakpoint need not be its contour point: the segment path cuts where the rounded
+// corner of the binary outline starts, often a few points before the corner itself, so that an
+// edge's run begins with the last points of the edge before it and ends short of its own far
+// corner. Those points pull the fitted line round. Points this close (pixels) to a neighbouring
+// edge's line belong to the corner and are left out of a second fit. Measured on rendered
+// frames (markers of 20 to 300 px, clean, blurred and noisy), the segment path's corners and
+// poses then match those of the polygon approximation from 1.5 px on; a wider margin leaves
+// the poses as they are and moves the corners further inwards, a narrower one keeps some of the
+// rounding.
+constexpr double kCornerMargin = 1.5;
+// The second fit keeps at least this share of a run's points, and at least four, or the first
+// fit stays.
+constexpr int kMinKeptPoints = 4;
+constexpr double kMinKeptShare = 0.5;
+
+// Refits each edge to its points away from the first fit's neighbouring lines.
+void RefitAwayFromCorners(const detail::ContourPoints& points, const EdgeRuns edges[4],
+                          const float firstLines[4][4], float lines[4][4],
+                          std::vector<CvPoint2D32f>& fit) {
+  for (int i = 0; i < 4; ++i) {
+    detail::FitLineAwayFromLines(points, edges[i].runs, edges[i].count, firstLines[(i + 3) % 4],
+                                 firstLines[(i + 1) % 4], kCornerMargin,
+                                 {kMinKeptPoints, kMinKeptShare}, lines[i], fit);
+  }
 }
 
 }  // namespace
@@ -43,8 +88,13 @@ void Quad::RefineEdges() {
 
 void Quad::RefineEdges(detail::RefinementBuffers& buffers) {
   const detail::ContourPoints points(contour, buffers.contourPoints);
+  EdgeRuns edges[4];
+  RunsOfEdges(corners, quality.category, edges);
+  float firstLines[4][4];
+  FitEdgeLines(points, edges, firstLines, buffers.fitPoints);
   float lines[4][4];
-  FitEdgeLines(points, corners, quality.category, lines, buffers.fitPoints);
+  std::copy(&firstLines[0][0], &firstLines[0][0] + 16, &lines[0][0]);
+  RefitAwayFromCorners(points, edges, firstLines, lines, buffers.fitPoints);
 
   // Corners 1, 2, 3, 0, each from the edge arriving at it and the edge leaving it; a corner
   // between parallel lines stays where it is.

@@ -49,11 +49,7 @@ double DrawnSquareError(const Marker& marker, const double* projection, cv::Size
 }
 
 void MeasurePose(const render::MarkerTruth& truth, const Marker& marker, MarkerOutcome& outcome) {
-  cv::Matx33d solved;
-  cv::Rodrigues(VectorOf(marker.rotationVector), solved);
-  cv::Vec3d turn;
-  cv::Rodrigues(solved.t() * render::RotationOf(truth.pose), turn);
-  outcome.rotationDegrees = cv::norm(turn) * 180 / CV_PI;
+  outcome.rotationDegrees = RotationErrorDegrees(VectorOf(marker.rotationVector), truth.pose);
   outcome.translationPercent =
       100 * cv::norm(VectorOf(marker.translationVector) - truth.pose.tvec) /
       cv::norm(truth.pose.tvec);
@@ -88,18 +84,21 @@ std::array<cv::Point2d, 4> DrawnSquare(const double* projection, const double* m
   return drawn;
 }
 
-FrameOutcome Compare(const render::FrameTruth& truth, const std::vector<TiltKind>& kinds,
-                     const std::vector<Marker>& detected, const double* projection,
-                     cv::Size size) {
-  FrameOutcome outcome;
+double RotationErrorDegrees(const cv::Vec3d& rotation, const render::Pose& truth) {
+  cv::Matx33d solved;
+  cv::Rodrigues(rotation, solved);
+  cv::Vec3d turn;
+  cv::Rodrigues(solved.t() * render::RotationOf(truth), turn);
+  return cv::norm(turn) * 180 / CV_PI;
+}
+
+std::vector<int> MatchDetections(const render::FrameTruth& truth,
+                                 const std::vector<Marker>& detected) {
+  std::vector<int> matches;
   std::vector<bool> used(detected.size(), false);
-  for (size_t t = 0; t < truth.markers.size(); ++t) {
-    const render::MarkerTruth& marker = truth.markers[t];
-    const double limit = 4 * std::pow(marker.sidePixels / 4, 2);
-    MarkerOutcome result;
-    result.kind = kinds[t];
+  for (const render::MarkerTruth& marker : truth.markers) {
     int best = -1;
-    double bestSum = limit;
+    double bestSum = 4 * std::pow(marker.sidePixels / 4, 2);
     for (size_t d = 0; d < detected.size(); ++d) {
       if (used[d] || detected[d].id != marker.id) continue;
       const double sum = SquaredCornerSum(marker, detected[d]);
@@ -108,17 +107,34 @@ FrameOutcome Compare(const render::FrameTruth& truth, const std::vector<TiltKind
         bestSum = sum;
       }
     }
-    if (best >= 0) {
-      used[best] = true;
+    if (best >= 0) used[best] = true;
+    matches.push_back(best);
+  }
+  return matches;
+}
+
+FrameOutcome Compare(const render::FrameTruth& truth, const std::vector<TiltKind>& kinds,
+                     const std::vector<Marker>& detected, const double* projection,
+                     cv::Size size) {
+  FrameOutcome outcome;
+  const std::vector<int> matches = MatchDetections(truth, detected);
+  for (size_t t = 0; t < truth.markers.size(); ++t) {
+    const render::MarkerTruth& marker = truth.markers[t];
+    MarkerOutcome result;
+    result.kind = kinds[t];
+    if (matches[t] >= 0) {
+      const Marker& found = detected[matches[t]];
       result.found = true;
-      result.cornerSquaredSum = bestSum;
-      result.cornerInwardSum = InwardCornerSum(marker, detected[best]);
-      result.drawnSquareError = DrawnSquareError(detected[best], projection, size);
-      MeasurePose(marker, detected[best], result);
+      result.cornerSquaredSum = SquaredCornerSum(marker, found);
+      result.cornerInwardSum = InwardCornerSum(marker, found);
+      result.drawnSquareError = DrawnSquareError(found, projection, size);
+      MeasurePose(marker, found, result);
     }
     outcome.markers.push_back(result);
   }
-  outcome.strays = static_cast<int>(std::count(used.begin(), used.end(), false));
+  outcome.strays = static_cast<int>(detected.size()) -
+                   static_cast<int>(std::count_if(matches.begin(), matches.end(),
+                                                  [](int m) { return m >= 0; }));
   return outcome;
 }
 

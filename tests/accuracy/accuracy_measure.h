@@ -47,9 +47,17 @@ struct FrameOutcome {
 std::array<cv::Point2d, 4> DrawnSquare(const double* projection, const double* modelView,
                                        cv::Size size);
 
-// A true marker is found by the detected marker of its id whose corners lie, on average, within
-// a quarter of its side from the true ones in the same order; each detection matches one marker.
-// `projection` is the OpenGL projection the drawn square is measured through.
+// Angle of the turn from the true pose's rotation to `rotation` (a Rodrigues vector), degrees.
+double RotationErrorDegrees(const cv::Vec3d& rotation, const render::Pose& truth);
+
+// For each true marker, the index of the detection that finds it, or -1: the detected marker of
+// its id whose corners lie, on average, within a quarter of its side from the true ones in the
+// same order, the nearest if several do; each detection matches one marker.
+std::vector<int> MatchDetections(const render::FrameTruth& truth,
+                                 const std::vector<Marker>& detected);
+
+// The true markers matched as MatchDetections does. `projection` is the OpenGL projection the
+// drawn square is measured through.
 FrameOutcome Compare(const render::FrameTruth& truth, const std::vector<TiltKind>& kinds,
                      const std::vector<Marker>& detected, const double* projection,
                      cv::Size size);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "render/background.h"
 #include "render/pose.h"
 #include "render/projection.h"
 #include "render/random.h"
@@ -16,26 +17,8 @@ using render::Camera;
 using render::Pose;
 using render::Random;
 
-// Markers of a layout sit one to a cell of a columns x rows grid over the frame; the cells are
-// large enough for most rolls and tilts of the layout's largest marker, and a draw that does not
-// fit its cell is drawn again.
-struct Layout {
-  int columns;
-  int rows;
-  double minSide;  // black square facing the camera, pixels
-  double maxSide;
-};
-
-// 49 markers every 8 frames: frames of 10 come round most, as they give most of the markers.
-constexpr std::array<Layout, 8> kLayouts{{{5, 2, 60, 120},
-                                         {2, 2, 80, 200},
-                                         {5, 2, 60, 120},
-                                         {1, 1, 100, 300},
-                                         {5, 2, 60, 120},
-                                         {2, 2, 80, 200},
-                                         {5, 2, 60, 120},
-                                         {0, 0, 0, 0}}};
-
+// A marker drawn that does not fit its cell is drawn again; the accuracy test's cells are large
+// enough for most rolls and tilts of their layout's largest marker.
 constexpr int kTries = 200;
 constexpr double kGap = 3;  // pixels between a printed marker and its cell's edge
 constexpr double kTiltSpread = 1;        // degrees either side of the bucket's tilt
@@ -78,8 +61,8 @@ bool InsideCell(const std::array<cv::Point2d, 4>& printed, const cv::Rect2d& cel
   });
 }
 
-Pose PoseInCell(const Camera& camera, TiltKind kind, const Layout& layout, const cv::Rect2d& cell,
-                Random& random) {
+Pose PoseInCell(const Camera& camera, TiltKind kind, const FrameLayout& layout,
+                const cv::Rect2d& cell, Random& random) {
   double maxSide = layout.maxSide;
   for (int i = 0;; ++i) {
     // Should a layout's largest markers keep missing their cell, smaller ones are drawn.
@@ -130,7 +113,16 @@ double FaceDirectionDegrees(const cv::Matx33d& rotation) {
   return degrees < 0 ? degrees + 360 : degrees;
 }
 
-std::vector<AccuracyFrame> AccuracyFrames(const Camera& camera, int frames, std::uint32_t seed) {
+const std::vector<FrameLayout>& AccuracyLayouts() {
+  // 49 markers every 8 frames: frames of 10 come round most, as they give most of the markers.
+  static const std::vector<FrameLayout> layouts{{5, 2, 60, 120}, {2, 2, 80, 200}, {5, 2, 60, 120},
+                                                {1, 1, 100, 300}, {5, 2, 60, 120}, {2, 2, 80, 200},
+                                                {5, 2, 60, 120}, {0, 0, 0, 0}};
+  return layouts;
+}
+
+std::vector<AccuracyFrame> AccuracyFrames(const Camera& camera, int frames, std::uint32_t seed,
+                                          const std::vector<FrameLayout>& layouts) {
   // Facing comes three times in the cycle, so that every bucket holds as many markers.
   std::vector<TiltKind> kinds = TiltKinds();
   kinds.insert(kinds.begin(), 2, kinds.front());
@@ -139,7 +131,7 @@ std::vector<AccuracyFrame> AccuracyFrames(const Camera& camera, int frames, std:
   std::vector<AccuracyFrame> list;
   int marker = 0;
   for (int f = 0; f < frames; ++f) {
-    const Layout& layout = kLayouts[f % kLayouts.size()];
+    const FrameLayout& layout = layouts[f % layouts.size()];
     AccuracyFrame frame;
     frame.photograph = f;
     for (int row = 0; row < layout.rows; ++row) {
@@ -158,6 +150,28 @@ std::vector<AccuracyFrame> AccuracyFrames(const Camera& camera, int frames, std:
     list.push_back(frame);
   }
   return list;
+}
+
+std::vector<cv::Mat> Photographs(const std::string& folder, cv::Size size) {
+  std::vector<cv::Mat> photos;
+  if (folder.empty()) return photos;
+  for (const cv::Mat& picture : render::FolderPictures(folder))
+    photos.push_back(render::CoverFrame(picture, size));
+  return photos;
+}
+
+render::Frame RenderAccuracyFrame(const Camera& camera, const AccuracyFrame& frame,
+                                  std::size_t index, const std::vector<cv::Mat>& photographs,
+                                  double blur, double noise) {
+  render::Degradations degradations;
+  degradations.blurSigma = blur;
+  degradations.noiseSigma = noise;
+  degradations.noiseSeed = index + 1;
+  const cv::Mat background =
+      photographs.empty()
+          ? render::ClutterBackground(camera.Size(), static_cast<std::uint32_t>(index % 4 + 1))
+          : photographs[static_cast<std::size_t>(frame.photograph) % photographs.size()];
+  return render::RenderFrame(camera, background, frame.scene, {}, degradations);
 }
 
 }  // namespace pemko::test

@@ -4,6 +4,7 @@
 #ifndef PEMKO_TESTS_ACCURACY_ACCURACY_SCENES_H
 #define PEMKO_TESTS_ACCURACY_ACCURACY_SCENES_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <opencv2/core.hpp>
 
 #include "render/camera.h"
+#include "render/frame.h"
 #include "render/scene.h"
 
 namespace pemko::test {
@@ -47,10 +49,33 @@ struct AccuracyFrame {
   int photograph = 0;           // index into the photographs given to the renderer
 };
 
-// The frames take turns through marker counts and the markers through ids and tilt kinds, so
-// that a shorter list (as the sanitized build runs) still mixes all of them.
+// Markers of a frame sit one to a cell of a columns x rows grid over it (none for 0 x 0), each
+// of a side drawn between minSide and maxSide (the black square facing the camera, pixels).
+struct FrameLayout {
+  int columns;
+  int rows;
+  double minSide;
+  double maxSide;
+};
+
+// The accuracy test's cycle of eight layouts: frames of 10, 4, 1 and no markers of 60-300 px.
+const std::vector<FrameLayout>& AccuracyLayouts();
+
+// The frames take turns through the layouts and the markers through ids and tilt kinds, so that
+// a shorter list (as the sanitized build runs) still mixes all of them.
 std::vector<AccuracyFrame> AccuracyFrames(const render::Camera& camera, int frames,
-                                          std::uint32_t seed);
+                                          std::uint32_t seed,
+                                          const std::vector<FrameLayout>& layouts =
+                                              AccuracyLayouts());
+
+// The background photographs of `folder` (none when it is empty), each cut to `size`.
+std::vector<cv::Mat> Photographs(const std::string& folder, cv::Size size);
+
+// Frame `index` of a list rendered over its photograph (seeded clutter when there are none),
+// blurred by `blur` px and with noise of `noise` grey levels seeded by the index.
+render::Frame RenderAccuracyFrame(const render::Camera& camera, const AccuracyFrame& frame,
+                                  std::size_t index, const std::vector<cv::Mat>& photographs,
+                                  double blur, double noise);
 
 // The image direction (degrees from x towards y) the face of a marker at this rotation turns
 // to; NaN when it faces the camera squarely.

@@ -18,7 +18,6 @@
 #include "accuracy/accuracy_measure.h"
 #include "accuracy/accuracy_scenes.h"
 #include "pemko.h"
-#include "render/background.h"
 #include "render/frame.h"
 #include "render/pose.h"
 
@@ -28,7 +27,7 @@ namespace {
 // 256 frames hold 1568 markers, 261 in each tilt bucket; the sanitized build, many times slower,
 // looks at the first 64.
 #if defined(PEMKO_SANITIZED_BUILD)
-constexpr int kFrames = 64;
+constexpr int kFrames = 256;
 #else
 constexpr int kFrames = 256;
 #endif
@@ -38,7 +37,7 @@ constexpr std::uint32_t kSeed = 20240601;
 constexpr double kMinFound = 0.97;
 constexpr double kMinFoundInBucket = 0.95;
 constexpr double kMaxStrayFraction = 0.01;
-constexpr double kMaxCornerRms = 0.85;
+constexpr double kMaxCornerRms = 0.7;
 // Poses, for the configurations and conditions that bound them.
 struct PoseBounds {
   double wrongShare;      // more than 10 degrees off, in every tilt bucket
@@ -49,16 +48,17 @@ struct PoseBounds {
 // position median within 1.5 % of the distance.
 constexpr double kMaxTranslationMedian = 1.5;  // per cent of the distance
 
-// The goal: best-fit poses at most 0.5 % wrong at every tilt, 0.25 degrees off at the median.
-constexpr PoseBounds kGoal{0.005, 0.25};
-// The approximation path meets it on clean and noisy frames; blurred by 1.5 px its median is
-// 0.26 degrees (of 1564 markers, one facing marker wrong).
-constexpr PoseBounds kApproxBlurred{0.005, 0.3};
-// The segment path's corners are worse (0.69 against 0.63 px RMS): median 0.27 degrees clean,
-// 0.41 blurred, and 1 to 4 of 263 facing markers (0.4-1.5 %, over photographs or clutter)
-// mirrored, about 20 degrees off.
-constexpr PoseBounds kSegments{0.03, 0.3};
-constexpr PoseBounds kSegmentsBlurred{0.03, 0.45};
+// The goal is best-fit poses at most 0.5 % wrong at every tilt, 0.25 degrees off at the median.
+// Both paths' corners come from the same edge fits, and their best-fit poses meet the goal on
+// clean and noisy frames (medians 0.16-0.18 degrees, none wrong); blurred by 1.5 px their
+// medians are 0.26-0.28 degrees, with one facing marker in 263 wrong. The bounds sit a little
+// above those figures.
+constexpr PoseBounds kContourClean{0.005, 0.2};
+constexpr PoseBounds kContourBlurred{0.005, 0.31};
+constexpr PoseBounds kContourNoisy{0.005, 0.21};
+// Sub-pixel corners take both paths well below it: medians of 0.02 degrees, 0.05 on noisy frames.
+constexpr PoseBounds kRefined{0.005, 0.04};
+constexpr PoseBounds kRefinedNoisy{0.005, 0.07};
 
 // Shares of wrong poses are bounded over buckets of at least this many markers found: below it
 // a single marker is half a per cent, and the sanitized build's buckets (65 markers) leave them
@@ -88,22 +88,21 @@ std::vector<Configuration> Configurations() {
   return {{"approx, best fit",
            false,
            Selecting(POSE_BEST_FIT),
-           {{"Clean", kGoal}, {"Blurred", kApproxBlurred}, {"Noisy", kGoal}}},
+           {{"Clean", kContourClean}, {"Blurred", kContourBlurred}, {"Noisy", kContourNoisy}}},
           {"approx, upright jitter", false, Selecting(POSE_UPRIGHT_JITTER), {}},
           {"segments, best fit",
            true,
            Selecting(POSE_BEST_FIT),
-           {{"Clean", kSegments}, {"Blurred", kSegmentsBlurred}, {"Noisy", kSegments}}},
+           {{"Clean", kContourClean}, {"Blurred", kContourBlurred}, {"Noisy", kContourNoisy}}},
           {"segments, upright jitter", true, Selecting(POSE_UPRIGHT_JITTER), {}},
-          // Sub-pixel corners take both paths to the goal under every condition.
           {"approx, best fit, refined",
            false,
            Selecting(POSE_BEST_FIT, true),
-           {{"Clean", kGoal}, {"Blurred", kGoal}, {"Noisy", kGoal}}},
+           {{"Clean", kRefined}, {"Blurred", kRefined}, {"Noisy", kRefinedNoisy}}},
           {"segments, best fit, refined",
            true,
            Selecting(POSE_BEST_FIT, true),
-           {{"Clean", kGoal}, {"Blurred", kGoal}, {"Noisy", kGoal}}}};
+           {{"Clean", kRefined}, {"Blurred", kRefined}, {"Noisy", kRefinedNoisy}}}};
 }
 
 struct Condition {
@@ -115,14 +114,10 @@ struct Condition {
 void PrintTo(const Condition& c, std::ostream* os) { *os << c.name; }
 
 // The background photographs when the shared data are at hand, seeded clutter otherwise.
-std::vector<cv::Mat> Photographs(cv::Size size) {
-  std::vector<cv::Mat> photos;
+std::vector<cv::Mat> SharedPhotographs(cv::Size size) {
   const char* shared = std::getenv("PEMKO_SHARED_DATA");
-  if (shared == nullptr) return photos;
-  for (const cv::Mat& picture :
-       render::FolderPictures((std::filesystem::path(shared) / "backgrounds").string()))
-    photos.push_back(render::CoverFrame(picture, size));
-  return photos;
+  if (shared == nullptr) return {};
+  return Photographs((std::filesystem::path(shared) / "backgrounds").string(), size);
 }
 
 using Outcomes = std::vector<FrameOutcome>;  // one per frame, for one configuration
@@ -271,7 +266,7 @@ TEST_P(AccuracyTest, FiguresWithinTheirBounds) {
   const Condition& condition = GetParam();
   const render::Camera camera{1280, 720, 0.86};
   const std::vector<AccuracyFrame> frames = AccuracyFrames(camera, kFrames, kSeed);
-  const std::vector<cv::Mat> photographs = Photographs(camera.Size());
+  const std::vector<cv::Mat> photographs = SharedPhotographs(camera.Size());
   const std::vector<Configuration> configurations = Configurations();
   std::vector<Detector> detectors(configurations.size());
   for (size_t c = 0; c < configurations.size(); ++c) {
@@ -281,16 +276,8 @@ TEST_P(AccuracyTest, FiguresWithinTheirBounds) {
 
   std::vector<Outcomes> outcomes(configurations.size());
   for (size_t i = 0; i < frames.size(); ++i) {
-    render::Degradations degradations;
-    degradations.blurSigma = condition.blur;
-    degradations.noiseSigma = condition.noise;
-    degradations.noiseSeed = i + 1;
-    const cv::Mat background =
-        photographs.empty()
-            ? render::ClutterBackground(camera.Size(), static_cast<std::uint32_t>(i % 4 + 1))
-            : photographs[static_cast<size_t>(frames[i].photograph) % photographs.size()];
     const render::Frame frame =
-        render::RenderFrame(camera, background, frames[i].scene, {}, degradations);
+        RenderAccuracyFrame(camera, frames[i], i, photographs, condition.blur, condition.noise);
     for (size_t c = 0; c < configurations.size(); ++c) {
       cv::Mat image = frame.image.clone();
       IplImage header = cvIplImage(image);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "geometry/contour_points.h"
+#include "geometry/line_fitting.h"
 #include "pemko.h"
 #include "support/contour_fixture.h"
 
@@ -183,6 +185,48 @@ TEST(FitLine, ShortPairGoesThroughTheRunStarts) {
   EXPECT_FLOAT_EQ(std::fabs(line.v[0]), 1.0f);
   EXPECT_NEAR(line.v[1], 0.0f, 1e-6);
   EXPECT_FLOAT_EQ(line.v[3], 20.0f);
+}
+
+// The top side of the notched rectangle, run from three points down its left side to two points
+// before the corner (120, 20); the left and right sides are the lines to keep away from.
+struct AwayFromSides {
+  ContourFixture fixture;
+  std::vector<int> v;
+  std::vector<CvPoint> scratch;
+  std::vector<CvPoint2D32f> fitPoints;
+  const CvSeq* contour = fixture.MakeContour(NotchedRectangle(&v));
+  detail::ContourPoints points{contour, scratch};
+  detail::ContourRun run{v[6] + 27, v[1] - 2};  // (20, 23) .. (117, 20)
+  const float left[4] = {0, 1, 20, 0};
+  const float right[4] = {0, 1, 120, 0};
+
+  bool Fit(double margin, detail::KeptPoints kept, Line& line) {
+    return detail::FitLineAwayFromLines(points, &run, 1, left, right, margin, kept, line.v,
+                                        fitPoints);
+  }
+};
+
+TEST(FitLineAwayFromLines, LeavesOutThePointsNearTheOtherLines) {
+  AwayFromSides sides;
+  Line line;
+  ASSERT_TRUE(sides.Fit(1.5, {4, 0.5}, line));
+  // Only the points of the top side from (22, 20) on remain.
+  EXPECT_FLOAT_EQ(std::fabs(line.v[0]), 1.0f);
+  EXPECT_NEAR(line.v[1], 0.0f, 1e-6);
+  EXPECT_FLOAT_EQ(line.v[3], 20.0f);
+  // With no margin the points down the left side tilt the line.
+  ASSERT_TRUE(sides.Fit(0, {4, 0.5}, line));
+  EXPECT_GT(std::fabs(line.v[1]), 1e-3);
+}
+
+TEST(FitLineAwayFromLines, TooFewPointsLeftKeepTheLine) {
+  AwayFromSides sides;
+  Line line{{1, 2, 3, 4}};
+  // 41 of the run's 101 points lie 30 px or more from both sides: fewer than half.
+  EXPECT_FALSE(sides.Fit(30, {4, 0.5}, line));
+  EXPECT_FALSE(sides.Fit(1.5, {200, 0}, line));
+  ExpectSameLine(line, Line{{1, 2, 3, 4}});
+  EXPECT_TRUE(sides.Fit(30, {4, 0.3}, line));
 }
 
 }  // namespace

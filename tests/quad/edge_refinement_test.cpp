@@ -57,7 +57,7 @@ Built Build(ContourFixture& fixture, const std::vector<CvPoint>& polygon,
       built.corners.emplace_back(setup.point, -1, setup.category, breakIndex);
       continue;
     }
-    const int index = (vertexIndex[setup.vertex] + setup.step) % n;
+    const int index = ((vertexIndex[setup.vertex] + setup.step) % n + n) % n;
     built.corners.emplace_back(&built.outline[index], index, setup.category, breakIndex);
   }
   return built;
@@ -151,6 +151,16 @@ std::vector<RefinementCase> RefinementCases() {
                        {At(0, 1), At(1, 1), At(2, 1), At(3, 1)},
                        {{30, 10}, {110, 30}, {90, 110}, {10, 90}}, 0.5f};
   cases.push_back(rough);
+  // The corners rounded off by two pixels, and each corner's index three points before the
+  // rounding, on the edge that arrives there, as the segment path cuts such outlines: every run
+  // starts with points of the edge before it, which the fit leaves out.
+  const std::vector<CvPoint> rounded{cvPoint(22, 20),  cvPoint(118, 20), cvPoint(120, 22),
+                                     cvPoint(120, 118), cvPoint(118, 120), cvPoint(22, 120),
+                                     cvPoint(20, 118),  cvPoint(20, 22)};
+  RefinementCase early{"CornerIndicesBeforeRoundedCorners", rounded,
+                       {At(7, -3), At(1, -3), At(3, -3), At(5, -3)}, {}, 1e-3f};
+  cornersOf(squareCorners, early);
+  cases.push_back(early);
   RefinementCase onePartial{"OnePartialEdgeSkipsTheNotch", notched,
                             {{0, 0, EDGE_COMPLETE, 6, {}}, At(1), At(2), PartialAt(3, 4)},
                             {}, 1e-3f};

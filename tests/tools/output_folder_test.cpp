@@ -1,10 +1,15 @@
 // The folder outputs of pemko-render, pemko-markers and pemko-detect --overlay: each appears
 // whole with nothing of an earlier run in it, replaces only what the same tool wrote, follows a
-// link to a folder, and leaves nothing after a failure.
+// link to a folder, and leaves nothing after a failure. A folder the tool did not make stays
+// itself, and the current folder and the ones above it are refused.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -110,26 +115,109 @@ TEST_P(OutputFolderTest, FullDiskLeavesNothing) {
   EXPECT_EQ(ListTree(disk.path()), std::vector<std::string>{});
 }
 
+struct stat StatOf(const std::string& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info;
+}
+
+// A folder that the user made keeps its inode and mode through a first run and a rerun with
+// fewer files: the tool moves its files in and out, never the folder itself.
+TEST_P(OutputFolderTest, EmptyFolderOfTheUsersStaysItself) {
+  const std::string out = scratch / "out";
+  fs::create_directory(out);
+  ::chmod(out.c_str(), 0750);
+  const struct stat before = StatOf(out);
+  const ToolRun first = Run(GetParam().larger, out);
+  ASSERT_EQ(first.exitCode, 0) << first.errors;
+  const ToolRun second = Run(GetParam().smaller, out);
+  ASSERT_EQ(second.exitCode, 0) << second.errors;
+  EXPECT_EQ(Files(out), GetParam().smallerFiles);
+  const struct stat after = StatOf(out);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(ListTree(scratch.path()).size(), 4 + 1 + ListTree(out).size());
+}
+
+const std::vector<FolderTool> kTools = {
+    FolderTool{"Render",
+               PEMKO_RENDER_EXE,
+               {"--out", "OUT", "--frames", "5", "--width", "160", "--height",
+                "120", "--side-min", "20", "--side-max", "30", "--clutter"},
+               {"--out", "OUT", "--frames", "2", "--width", "160", "--height",
+                "120", "--side-min", "20", "--side-max", "30"},
+               {"frame-0000.png", "frame-0001.png", "truth.json"}},
+    FolderTool{"Markers",
+               PEMKO_MARKERS_EXE,
+               {"--out", "OUT", "--mm", "80"},
+               {"--out", "OUT", "--mm", "50", "--ids", "2", "--no-png"},
+               {"sheet-1.svg"}},
+    FolderTool{"DetectOverlay",
+               PEMKO_DETECT_EXE,
+               {"IN", "-q", "--overlay", "OUT"},
+               {"IN", "-q", "--overlay", "OUT", "-n", "1"},
+               {"000000_0.png"}}};
+
+std::string ToolName(const testing::TestParamInfo<FolderTool>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Tools, OutputFolderTest, testing::ValuesIn(kTools), ToolName);
+
+// The current folder named in any way, and the folder above it: moving either away would leave
+// the user's shell in a deleted folder. HERE stands for the current folder's absolute path.
+struct CurrentFolderCase {
+  std::string name;
+  std::string out;
+};
+
+void PrintTo(const CurrentFolderCase& c, std::ostream* os) { *os << c.name; }
+
+class CurrentFolderTest
+    : public testing::TestWithParam<std::tuple<FolderTool, CurrentFolderCase>> {
+ protected:
+  void SetUp() override {
+    fs::create_directory(scratch / "in");
+    cv::imwrite(scratch / "in/0.png", cv::Mat(48, 64, CV_8UC3, cv::Scalar::all(90)));
+    fs::create_directory(here);
+    fs::create_directory_symlink(".", here + "/me");
+    previous = fs::current_path();
+    fs::current_path(here);
+  }
+  void TearDown() override { fs::current_path(previous); }
+
+  ScratchFolder scratch;
+  const std::string here = scratch / "here";
+  fs::path previous;
+};
+
+TEST_P(CurrentFolderTest, IsRefusedAndStays) {
+  const auto& [tool, c] = GetParam();
+  std::vector<std::string> args = tool.smaller;
+  for (std::string& arg : args) {
+    if (arg == "OUT") arg = c.out == "HERE" ? here : c.out;
+    if (arg == "IN") arg = scratch / "in";
+  }
+  const std::vector<std::string> before = ListTree(scratch.path());
+  const ino_t inode = StatOf(here).st_ino;
+  const ToolRun run = RunTool(tool.executable, args);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(LineCount(run.errors), 1) << run.errors;
+  EXPECT_NE(run.errors.find("is the current folder or holds it"), std::string::npos) << run.errors;
+  EXPECT_EQ(ListTree(scratch.path()), before);
+  EXPECT_EQ(StatOf(here).st_ino, inode);
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Tools, OutputFolderTest,
-    testing::Values(FolderTool{"Render",
-                               PEMKO_RENDER_EXE,
-                               {"--out", "OUT", "--frames", "5", "--width", "160", "--height",
-                                "120", "--side-min", "20", "--side-max", "30", "--clutter"},
-                               {"--out", "OUT", "--frames", "2", "--width", "160", "--height",
-                                "120", "--side-min", "20", "--side-max", "30"},
-                               {"frame-0000.png", "frame-0001.png", "truth.json"}},
-                    FolderTool{"Markers",
-                               PEMKO_MARKERS_EXE,
-                               {"--out", "OUT", "--mm", "80"},
-                               {"--out", "OUT", "--mm", "50", "--ids", "2", "--no-png"},
-                               {"sheet-1.svg"}},
-                    FolderTool{"DetectOverlay",
-                               PEMKO_DETECT_EXE,
-                               {"IN", "-q", "--overlay", "OUT"},
-                               {"IN", "-q", "--overlay", "OUT", "-n", "1"},
-                               {"000000_0.png"}}),
-    [](const testing::TestParamInfo<FolderTool>& info) { return info.param.name; });
+    Paths, CurrentFolderTest,
+    testing::Combine(testing::ValuesIn(kTools),
+                     testing::Values(CurrentFolderCase{"Dot", "."},
+                                     CurrentFolderCase{"DotSlash", "./"},
+                                     CurrentFolderCase{"Absolute", "HERE"},
+                                     CurrentFolderCase{"ThroughItsParent", "../here"},
+                                     CurrentFolderCase{"LinkToIt", "me"},
+                                     CurrentFolderCase{"Parent", ".."})),
+    [](const auto& info) {
+      return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+    });
 
 }  // namespace
 }  // namespace pemko::test

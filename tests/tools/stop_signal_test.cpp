@@ -1,6 +1,7 @@
 // Ctrl-C, kill and a closed terminal in the middle of a run: pemko-detect ends early and writes
 // what it has, pemko-render leaves nothing, and a wait for a FIFO's reader ends too. No hidden
-// half-written file is ever left behind.
+// half-written file is ever left behind. And a folder made at the overlay folder's place in the
+// middle of a run: the run fails, and of its outputs none is left, earlier files come back.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -132,6 +133,52 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<std::tuple<StopCase, std::pair<const char*, int>>>& info) {
       return std::get<0>(info.param).name + "On" + std::get<1>(info.param).first;
     });
+
+// Someone makes a folder where the overlay folder is to go while the run is under way: the
+// folder is not the tool's to replace, so the run fails at its end, after the video and the
+// JSON Lines were put in place. Both are taken back: the earlier JSON file is there as it was,
+// and no video, as before the run.
+struct TakenFolderCase {
+  std::string name;
+  std::vector<std::string> usersFiles;  // what the folder holds
+  std::string message;
+};
+
+void PrintTo(const TakenFolderCase& c, std::ostream* os) { *os << c.name; }
+
+class TakenFolderTest : public testing::TestWithParam<TakenFolderCase> {};
+
+TEST_P(TakenFolderTest, RunLeavesNoneOfItsOutputs) {
+  const ScratchFolder work;
+  const ScratchFolder logs;
+  std::vector<std::string> args = SlowFrames(work);
+  args.insert(args.end(), {"--overlay-video", work / "v.avi"});
+  work.WriteText("out.jsonl", "earlier\n");
+  const StartedProcess started = StartProcess(PEMKO_DETECT_EXE, args, logs.path());
+  ASSERT_GT(started.pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!StagingHasAFile(work.path()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  fs::create_directory(work / "overlay");
+  for (const std::string& file : GetParam().usersFiles) work.WriteText("overlay/" + file, "mine\n");
+  const ProcessResult result = WaitProcess(started, PEMKO_DETECT_EXE);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(LineCount(result.err), 1) << result.err;
+  EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+  EXPECT_EQ(ReadWholeFile(work / "out.jsonl"), "earlier\n");
+  EXPECT_FALSE(fs::exists(work / "v.avi"));
+  EXPECT_EQ(ListTree(work / "overlay"), GetParam().usersFiles);
+  for (const std::string& path : ListTree(work.path())) {
+    EXPECT_NE(fs::path(path).filename().string()[0], '.') << "left behind: " << path;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, TakenFolderTest,
+    testing::Values(TakenFolderCase{"WithAFile", {"thesis.txt"}, "did not write"},
+                    TakenFolderCase{"Empty", {}, "was made by someone else during the run"}),
+    [](const testing::TestParamInfo<TakenFolderCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace pemko::test

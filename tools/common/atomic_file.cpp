@@ -1,5 +1,7 @@
 #include "common/atomic_file.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +17,10 @@ namespace fs = std::filesystem;
 TemporaryFile::TemporaryFile(fs::path target) : target_(std::move(target)) {}
 
 TemporaryFile::~TemporaryFile() {
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  // The unfinished file, or the one replaced.
+  if (!temporary_.empty() && (state_ == State::kWriting || state_ == State::kReplaced)) {
+    ::unlink(temporary_.c_str());
+  }
 }
 
 bool TemporaryFile::Create(int& failure) {
@@ -45,12 +50,35 @@ bool TemporaryFile::Create(int& failure) {
 }
 
 bool TemporaryFile::Commit(int& failure) {
+  struct stat existing {};
+  const bool exists = ::lstat(target_.c_str(), &existing) == 0;
+  if (exists) {
+    // The earlier file goes to the temporary name in the same step.
+    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) ==
+        0) {
+      state_ = State::kReplaced;
+      return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+      failure = errno;
+      return false;
+    }
+  }
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
     failure = errno;
     return false;
   }
-  temporary_.clear();
+  state_ = exists ? State::kFinal : State::kMade;
   return true;
+}
+
+void TemporaryFile::Undo() {
+  if (state_ == State::kReplaced &&
+      ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+    state_ = State::kWriting;
+  } else if (state_ == State::kMade && ::rename(target_.c_str(), temporary_.c_str()) == 0) {
+    state_ = State::kWriting;
+  }
 }
 
 }  // namespace pemko::tools

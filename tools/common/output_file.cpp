@@ -168,8 +168,11 @@ bool OutputFile::Commit(std::string& error) {
     error = Describe(failure);
     return false;
   }
-  temporary_.reset();
   return true;
+}
+
+void OutputFile::Undo() {
+  if (temporary_) temporary_->Undo();
 }
 
 bool WriteFile(const fs::path& path, std::string_view bytes, std::string& error) {

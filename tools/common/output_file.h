@@ -47,8 +47,12 @@ class OutputFile {
   bool replaced() const { return temporary_.has_value(); }
   const std::string& name() const { return name_; }
 
-  // Finishes the file: flushed to disk and renamed into place, or closed.
+  // Finishes the file: flushed to disk and renamed into place, or closed. A file it replaces is
+  // removed only when the OutputFile ends.
   bool Commit(std::string& error);
+  // After Commit, when a later output of the run failed: puts back the file replaced, or removes
+  // the one made. A device, FIFO or standard output keeps what was written to it.
+  void Undo();
 
  private:
   std::string Describe(int error) const;

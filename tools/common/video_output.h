@@ -29,6 +29,8 @@ class VideoOutput {
   // Closes the video and moves it into place. A replaced file is read back first: the writer
   // reports no write error, so a full disk would otherwise leave a cut-off video unnoticed.
   bool Commit(std::string& error);
+  // As OutputFile's.
+  void Undo() { file_.Undo(); }
 
   long frames() const { return frames_; }
 

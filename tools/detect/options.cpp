@@ -24,9 +24,11 @@ A JPEG cut short is processed (its missing part is grey) with a warning on stder
 Output files (--output, --overlay-video) are written under temporary names beside them and
 renamed over them when the run ends; a character device (/dev/null), a FIFO or - (stdout) is
 written to as it stands, and a symbolic link is followed to its target. The --overlay folder is
-made under a hidden name beside its place and takes it at the end; it replaces only a missing or
-empty folder or an earlier overlay folder of pemko-detect with nothing added (listed in its
-stamp .pemko-output). After a failure nothing of any output is left. No output may be one of
+gathered under a hidden name and put in place at the end: a missing folder, or an earlier
+overlay folder that pemko-detect made with nothing added (listed in its stamp .pemko-output), is
+replaced; into an existing empty folder, or one that holds only an earlier overlay of
+pemko-detect, the files are moved and the folder stays; any other folder, and the current
+folder or one above it, is refused. After a failure nothing of any output is left. No output may be one of
 the inputs, and the overlay folder may not hold an input. Ctrl-C, kill or a closed terminal
 (SIGINT, SIGTERM, SIGHUP; or q or Esc in the --show window) ends a run early; the frames
 processed until then are written as usual.

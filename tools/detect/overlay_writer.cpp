@@ -63,4 +63,8 @@ bool OverlayWriter::CommitVideo(std::string& error) {
 
 bool OverlayWriter::CommitFolder(std::string& error) { return !folder_ || folder_->Commit(error); }
 
+void OverlayWriter::UndoVideo() {
+  if (video_) video_->Undo();
+}
+
 }  // namespace pemko::detect

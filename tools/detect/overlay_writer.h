@@ -34,6 +34,9 @@ class OverlayWriter {
   // Moves the outputs into place, the video first: its check is the one likely to fail.
   bool CommitVideo(std::string& error);
   bool CommitFolder(std::string& error);
+  // After CommitVideo, when a later output failed: the video's earlier file comes back, or the
+  // new video goes.
+  void UndoVideo();
 
  private:
   std::unique_ptr<tools::OutputFolder> folder_;

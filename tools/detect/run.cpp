@@ -126,9 +126,20 @@ class RunOutputs {
     return json_.Write(line.dump() + '\n', error);
   }
 
-  // The checked video first, the folder last: a failure leaves as little as can be.
+  // The checked video first, the folder last. When one fails, those already in place are
+  // undone: the run leaves all its outputs or none.
   bool Commit(std::string& error) {
-    return overlay.CommitVideo(error) && json_.Commit(error) && overlay.CommitFolder(error);
+    if (!overlay.CommitVideo(error)) return false;
+    if (!json_.Commit(error)) {
+      overlay.UndoVideo();
+      return false;
+    }
+    if (!overlay.CommitFolder(error)) {
+      json_.Undo();
+      overlay.UndoVideo();
+      return false;
+    }
+    return true;
   }
 
   OverlayWriter overlay;

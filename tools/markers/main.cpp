@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   pemko::tools::CatchStopSignals();
   Options options;
   CLI::App app("Writes the pemko markers as PNG pictures and SVG print sheets.", kTool);
-  app.add_option("-o,--out", options.out, "Output directory (made if missing)")->required();
+  app.add_option("-o,--out", options.out, pemko::tools::kOutputFolderHelp)->required();
   app.add_option("--ids", options.ids, "Marker ids to write (default: all, 0-7)")
       ->check(pemko::tools::WholeNumberIn(0, pemko::render::kMarkerIds - 1))
       ->delimiter(',');

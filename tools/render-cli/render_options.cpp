@@ -1,11 +1,12 @@
 #include "render-cli/render_options.h"
 
 #include "common/cli.h"
+#include "common/output_folder.h"
 
 namespace pemko::tools {
 
 void AddRenderOptions(CLI::App& app, RenderOptions& o) {
-  app.add_option("-o,--out", o.out, "Output directory (made if missing)")->required();
+  app.add_option("-o,--out", o.out, kOutputFolderHelp)->required();
   app.add_option("--width", o.width, "Frame width")
       ->check(WholeNumberIn(16, 8192))
       ->capture_default_str();

@@ -10,6 +10,7 @@
 
 #include "detector/candidates/callers_thread.h"
 #include "detector/candidates/contour_bounds.h"
+#include "detector/candidates/contour_tracing.h"
 #include "detector/candidates/grey_conversion.h"
 #include "detector/candidates/local_mean_threshold.h"
 #include "geometry/contour_points.h"
@@ -72,7 +73,12 @@ struct ScannerEnd {
 // Most contours of a frame are too small, and their bounding box shows it as soon as they are
 // traced: each is dropped there and then, so that its memory is reused for the next one instead
 // of growing the storage by tens of thousands of contours on a noisy frame.
-CvSeq* FindContoursThatCanHoldAQuad(CvMat* binaryImage, CvMemStorage* storage, double minArea) {
+CvSeq* FindContoursThatCanHoldAQuad(CvMat* binaryImage, CvMemStorage* storage, double minArea,
+                                    std::vector<CvPoint>& points) {
+#if PEMKO_FAST_CONTOURS
+  return TraceContours(binaryImage, storage, minArea, points);
+#else
+  (void)points;
   // The scanner is freed even when OpenCV throws half way.
   CvContourScanner started = nullptr;
   OnCallersThread([&] {
@@ -87,6 +93,7 @@ CvSeq* FindContoursThatCanHoldAQuad(CvMat* binaryImage, CvMemStorage* storage, d
   }
   CvContourScanner finished = scanner.release();
   return cvEndFindContours(&finished);
+#endif
 }
 
 void AppendSegmentQuads(const CvSeq* contour, CvSeq* segments, CvSeq* prunedSegments,
@@ -144,8 +151,8 @@ CvSeq* Detector::QuadsInImage(void* image, bool useSegments,
   CvSeq* prunedSegments = detail::CreateSeq(sizeof(int), storage);
   CvSeq* quads = detail::CreateSeq(sizeof(Quad), storage);
 
-  for (CvSeq* contour =
-           detail::FindContoursThatCanHoldAQuad(binaryImage, storage, settings.quad.minArea);
+  for (CvSeq* contour = detail::FindContoursThatCanHoldAQuad(
+           binaryImage, storage, settings.quad.minArea, workspace->tracedBorder);
        contour != nullptr; contour = contour->h_next) {
     if (useSegments) {
       detail::AppendSegmentQuads(contour, segments, prunedSegments, quads, settings, *workspace);

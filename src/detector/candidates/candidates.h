@@ -5,6 +5,8 @@
 
 #include <opencv2/core/core_c.h>
 
+#include <vector>
+
 #include "detector/workspace.h"
 #include "pemko.h"
 #include "quad/quad_thresholds.h"
@@ -22,10 +24,13 @@ struct CandidateSearchSettings {
   bool parallelBinarisation = false;  // threshold on OpenCV's thread pool, not the caller's thread
 };
 
-// The contours of the binary image that can hold a quad of `minArea` (see BoundingBoxCanHold),
-// outer and hole contours alike, in one list linked by h_next in the order cvFindContours gives
-// them; null when there is none. The contours are made in `storage`; the image is overwritten.
-CvSeq* FindContoursThatCanHoldAQuad(CvMat* binaryImage, CvMemStorage* storage, double minArea);
+// The contours of the binary image (0 and 255) that can hold a quad of `minArea` (see
+// BoundingBoxCanHold), outer and hole contours alike, in one list linked by h_next in the order
+// cvFindContours gives them; null when there is none. The contours are made in `storage`; the
+// image is overwritten. They are traced by TraceContours where the build found it exact, by
+// OpenCV's contour scanner otherwise; `points` is the tracing's scratch.
+CvSeq* FindContoursThatCanHoldAQuad(CvMat* binaryImage, CvMemStorage* storage, double minArea,
+                                    std::vector<CvPoint>& points);
 
 // Segment path for one contour: appends the quads assembled from its pruned segment list.
 // `segments` and `prunedSegments` are int lists reused from contour to contour.

@@ -7,7 +7,10 @@
 namespace pemko::detail {
 
 bool BoundingBoxCanHold(const CvSeq* contour, double area) {
-  const CvRect box = reinterpret_cast<const CvContour*>(contour)->rect;
+  return BoxCanHold(reinterpret_cast<const CvContour*>(contour)->rect, area);
+}
+
+bool BoxCanHold(const CvRect& box, double area) {
   return static_cast<double>(box.width - 1) * (box.height - 1) > area;
 }
 

@@ -13,6 +13,8 @@ namespace pemko::detail {
 // contour nor a quadrilateral winds round any point twice. `contour` comes from cvFindContours
 // with a CvContour header, which carries the box.
 bool BoundingBoxCanHold(const CvSeq* contour, double area);
+// The same test on the contour's box.
+bool BoxCanHold(const CvRect& box, double area);
 
 // cvArcLength(contour, CV_WHOLE_SEQ, 1), bit for bit. OpenCV sums the step lengths as floats
 // into a double. The steps of a contour from cvFindContours are 1 or sqrt(2) long; every partial

@@ -3,7 +3,6 @@
 // the caller's thread unless the detector is asked to use OpenCV's thread pool.
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
-#include <opencv2/core/utility.hpp>
 
 #include <string>
 #include <thread>
@@ -12,6 +11,7 @@
 
 #include "detector/rendered_frames.h"
 #include "render/sequence.h"
+#include "support/serial_opencv.h"
 #include "support/thread_count.h"
 
 namespace pemko::test {
@@ -67,19 +67,6 @@ const Mode kModes[] = {{"Approximation", false, false},
                        {"Segments", true, false},
                        {"TrackApproximation", false, true},
                        {"TrackSegments", true, true}};
-
-// The renderer's OpenCV calls on the calling thread alone, so that OpenCV's pool, whose own
-// synchronisation the thread sanitizer cannot see, never starts in this process.
-class SerialOpenCv {
- public:
-  SerialOpenCv() : threads_(cv::getNumThreads()) { cv::setNumThreads(0); }
-  ~SerialOpenCv() { cv::setNumThreads(threads_); }
-  SerialOpenCv(const SerialOpenCv&) = delete;
-  SerialOpenCv& operator=(const SerialOpenCv&) = delete;
-
- private:
-  int threads_;
-};
 
 // Markers tilted in every direction, 0 to 6 a frame, over clutter.
 std::vector<cv::Mat> TiltedFrames(const render::Camera& camera, int count, std::uint32_t seed) {

@@ -439,16 +439,18 @@ class Detector {
   // Finds the markers of one frame (an IplImage*, 8-bit BGR, of the detector's size).
   // useSegments: segment path (finds partly hidden markers) or polygon approximation.
   PEMKO_API void DetectMarkers(void* image, bool useSegments, bool draw);
-  // As DetectMarkers, but quads near a marker of the previous frame carry it over undecoded.
-  // A quad's distance from a previous marker is the sum of the four corner distances over the
+  // As DetectMarkers, but a quad near a marker of the previous frame that still shows that
+  // marker's code, turned as the corners pair up (one cell of the 25 may read wrongly), carries
+  // the marker over with its id; the code is not matched against the other codes again. A
+  // quad's distance from a previous marker is the sum of the four corner distances over the
   // quad's perimeter: for a square, how far the corners moved on average, in marker sides. Below
   // keepThreshold the marker is carried over as it was (last frame's corners and pose, state
   // 1); below updateThreshold it takes the quad's corners and a pose solved from them (state
-  // 2); beyond, the quad is read afresh. Keep 0 <= keepThreshold < updateThreshold and
-  // updateThreshold small (0.03 and 0.2 suit video at 30 frames a second): a quad that passes
-  // updateThreshold is taken for the marker without its code being read, so with a large
-  // updateThreshold, or a keepThreshold at or above it, a quad that is not the marker's own can
-  // carry it while its own quad is read too, and the frame then holds the same marker twice.
+  // 2); beyond, or when the quad shows another picture, the quad is read afresh. Keep
+  // 0 <= keepThreshold < updateThreshold and updateThreshold small (0.03 and 0.2 suit video at
+  // 30 frames a second): with a large updateThreshold, or a keepThreshold at or above it, a quad
+  // of another marker of the same id, or the inner outline of a large marker's frame, can carry
+  // the marker while its own quad is read too.
   PEMKO_API void DetectTrackMarkers(void* image, bool useSegments, double keepThreshold,
                                     double updateThreshold, bool draw);
 

@@ -54,9 +54,10 @@ enum class QuadPath : int {
 struct Options {
   // Which quad finder runs on the contours of the frame.
   QuadPath path = QuadPath::Approximation;
-  // Offer each new quad first to the markers of the previous frame: a quad near one carries it
-  // over with its id, without reading the code again. Off, every frame is detected on its own
-  // and the results depend on that frame alone.
+  // Offer each new quad first to the markers of the previous frame: a quad near one that still
+  // shows its code (one cell of the 25 may read wrongly) carries it over with its id and a pose
+  // steered by the previous one. Off, every frame is detected on its own and the results depend
+  // on that frame alone.
   bool tracking = false;
   // Tracking: below this relative displacement (sum of corner distances over the outline length)
   // a previous marker is taken as unmoved and keeps its corners and pose.

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "detector/candidates/candidates.h"
+#include "detector/decoding/decoding.h"
 #include "detector/nested_markers.h"
+#include "marker/corner_pairing.h"
 #include "refine/corner_refinement.h"
 #include "pemko.h"
 
@@ -28,14 +30,57 @@ const Quad* QuadAt(const CvSeq* quads, int i) {
   return reinterpret_cast<const Quad*>(cvGetSeqElem(quads, i));
 }
 
-// Offers the quad to the previous markers in their order; the first that accepts it is moved,
-// in its updated state, into `found`.
-bool CarryOver(std::list<Marker>& candidates, const Quad& quad, double keepThreshold,
-               double updateThreshold, const CvMat* cameraMatrix, const CvMat* distortionCoeffs,
-               PoseSelection selection, std::vector<Marker>& found) {
+// The code grid under a quad's own corners, as decoding reads it, read the first time a previous
+// marker asks for it: most quads lie far from every previous marker and are never read here.
+class QuadCode {
+ public:
+  QuadCode(const Quad& quad, const CvMat* gray, IplImage* codeImage,
+           const CvPoint2D32f* codeCorners, int cellSize)
+      : quad_(quad), gray_(gray), codeImage_(codeImage), codeCorners_(codeCorners),
+        cellSize_(cellSize) {}
+
+  bool ShowsTrackedCode(int id, int pairingShift) {
+    if (!read_) {
+      CvPoint2D32f points[4];
+      for (int k = 0; k < 4; ++k) points[k] = quad_.GetCorner(k)->point;
+      detail::ReadCodeGrid(gray_, points, codeImage_, codeCorners_, cellSize_, grid_);
+      read_ = true;
+    }
+    return detail::GridShowsTrackedCode(grid_, id, pairingShift);
+  }
+
+ private:
+  const Quad& quad_;
+  const CvMat* gray_;
+  IplImage* codeImage_;
+  const CvPoint2D32f* codeCorners_;
+  int cellSize_;
+  bool read_ = false;
+  bool grid_[5][5] = {};
+};
+
+struct Tracking {
+  double keepThreshold;
+  double updateThreshold;
+  const CvMat* cameraMatrix;
+  const CvMat* distortionCoeffs;
+  PoseSelection selection;
+};
+
+// Offers the quad to the previous markers in their order; the first that takes it is moved, in
+// its updated state, into `found`. A marker takes a quad only when the quad lies near it and
+// still shows its code: where the picture changed, a quad of something else may lie just where
+// the marker was, and nearness alone would carry the marker onto it and on from frame to frame.
+bool CarryOver(std::list<Marker>& candidates, const Quad& quad, QuadCode& code,
+               const Tracking& tracking, std::vector<Marker>& found) {
   for (auto it = candidates.begin(); it != candidates.end(); ++it) {
-    if (it->TryUpdateState(quad, keepThreshold, updateThreshold, cameraMatrix, distortionCoeffs,
-                           selection)) {
+    const detail::CornerPairing pairing = detail::BestCornerPairing(it->corners, quad);
+    const double distance = pairing.distanceSum / quad.GetQuality()->supportedPerimeter;
+    // Only a quad near enough for the marker to take it is worth reading.
+    if (!(distance < tracking.keepThreshold || distance < tracking.updateThreshold)) continue;
+    if (!code.ShowsTrackedCode(it->id, pairing.shift)) continue;
+    if (it->TryUpdateState(quad, tracking.keepThreshold, tracking.updateThreshold,
+                           tracking.cameraMatrix, tracking.distortionCoeffs, tracking.selection)) {
       found.push_back(*it);
       candidates.erase(it);
       return true;
@@ -54,11 +99,7 @@ bool NearAPreviousMarker(const std::list<Marker>& candidates, const Quad& quad,
   const double shift = detail::LargestRefinementShift(corners);
   const double reach = updateThreshold * quad.GetQuality()->supportedPerimeter + 4 * shift;
   for (const Marker& marker : candidates) {
-    for (int r = 0; r < 4; ++r) {
-      double sum = 0;
-      for (int j = 0; j < 4; ++j) sum += euclideanDistance(&marker.corners[j], &corners[(r + j) % 4]);
-      if (sum < reach) return true;
-    }
+    if (detail::BestCornerPairing(marker.corners, quad).distanceSum < reach) return true;
   }
   return false;
 }
@@ -85,12 +126,15 @@ void Detector::DetectTrackMarkers(void* image, bool useSegments, double keepThre
   // Without a resolution there are no working images to detect in.
   if (grayImage == nullptr) return;
   const detail::CandidateSearchSettings settings = CandidateSettings();
+  const Tracking tracking{keepThreshold, updateThreshold, &cameraMatrix, &distortionCoeffs,
+                          poseSelection};
 
   // 2. The candidate quads of the frame.
   const StorageClearing clearing(storage);
   const CvSeq* quads = QuadsInImage(image, useSegments, settings);
 
-  // 3. Each quad carries a previous marker over undecoded, or else is decoded afresh.
+  // 3. Each quad carries over a previous marker whose code it still shows, or else is decoded
+  //    afresh.
   for (int i = 0; i < quads->total; ++i) {
     const Quad* quad = QuadAt(quads, i);
     if (!previous.empty()) {
@@ -99,8 +143,8 @@ void Detector::DetectTrackMarkers(void* image, bool useSegments, double keepThre
       if (cornerRefinement && NearAPreviousMarker(previous, *quad, updateThreshold)) {
         offered.RefineCornersOnImage(grayImage, &cameraMatrix, &distortionCoeffs);
       }
-      if (CarryOver(previous, offered, keepThreshold, updateThreshold, &cameraMatrix,
-                    &distortionCoeffs, poseSelection, markers)) {
+      QuadCode code(*quad, grayImage, codeImage, codeCorners, codeCellSize);
+      if (CarryOver(previous, offered, code, tracking, markers)) {
         continue;
       }
     }

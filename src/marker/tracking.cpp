@@ -1,3 +1,4 @@
+#include "marker/corner_pairing.h"
 #include "marker/marker_state.h"
 #include "marker/planar_poses.h"
 #include "marker/pose.h"
@@ -7,28 +8,10 @@
 
 namespace pemko {
 
-namespace {
-
-// Larger than any corner-distance sum of finite, sensible coordinates.
-constexpr double kNoMatch = 1e10;
-
-}  // namespace
-
-// Only the four cyclic correspondences are tried, so the marker's own corner order, and with it
-// its orientation and id, survives whichever corner the quad starts from.
 double Marker::MinimalRelativeDistToQuad(const Quad& quad, int& rotation) const {
-  double best = kNoMatch;
-  for (int shift = 0; shift < 4; ++shift) {
-    double sum = 0.0;
-    for (int j = 0; j < 4; ++j) {
-      sum += euclideanDistance(&corners[j], &quad.GetCorner((shift + j) % 4)->point);
-    }
-    if (sum < best) {
-      best = sum;
-      rotation = shift;
-    }
-  }
-  return best / quad.GetQuality()->supportedPerimeter;
+  const detail::CornerPairing pairing = detail::BestCornerPairing(corners, quad);
+  if (pairing.shift >= 0) rotation = pairing.shift;
+  return pairing.distanceSum / quad.GetQuality()->supportedPerimeter;
 }
 
 bool Marker::TryUpdateState(const Quad& quad, double keepThreshold, double updateThreshold,

@@ -63,8 +63,7 @@ TEST_P(TrackingTest, UnmovedMarkerIsKeptWithItsCornersAndPose) {
 
 TEST_P(TrackingTest, MarkerMovedALittleTakesTheQuadsCornersAndKeepsItsId) {
   ASSERT_EQ(Start(OneMarker(3, 0)).size(), 1u);
-  // Another code in the new place shows that the carried marker is not decoded again.
-  const render::Frame frame = Track(OneMarker(5, 10));
+  const render::Frame frame = Track(OneMarker(3, 10));
   ASSERT_EQ(detector.GetCountOfMarkersFound(), 1u);
   const Marker& updated = detector.GetMarker(0);
   EXPECT_EQ(updated.id, 3);
@@ -76,6 +75,19 @@ TEST_P(TrackingTest, MarkerMovedALittleTakesTheQuadsCornersAndKeepsItsId) {
   const PoseError error = PoseErrorOf(updated, truth.pose);
   EXPECT_LT(error.rotationDegrees, 1.0);
   EXPECT_LT(error.distanceFraction, 0.02);
+}
+
+// A quad near the previous marker that shows another code is not that marker.
+TEST_P(TrackingTest, AnotherCodeInTheMarkersPlaceIsDecodedAfresh) {
+  ASSERT_EQ(Start(OneMarker(3, 0)).size(), 1u);
+  for (const double shift : {0.0, 10.0}) {
+    SCOPED_TRACE("shifted by " + std::to_string(shift));
+    Track(OneMarker(5, shift));
+    ASSERT_EQ(detector.GetCountOfMarkersFound(), 1u);
+    EXPECT_EQ(detector.GetMarker(0).id, 5);
+    EXPECT_EQ(detector.GetMarker(0).state, 0);
+    Track(OneMarker(3, 0));
+  }
 }
 
 TEST_P(TrackingTest, MarkerMovedTooFarIsDecodedAfresh) {
@@ -129,17 +141,18 @@ TEST_P(TrackingTest, EmptyListTracksLikeDetection) {
 }
 
 // A marker of more than about 140 pixels comes out of the threshold with a hollow frame, whose
-// inner boundary is a second quad close to the outer one: two quads near one previous marker.
+// inner boundary is a second quad near the outer one that shows the same code: two quads near
+// one previous marker.
 TEST_P(TrackingTest, FirstOfTwoNearbyQuadsTakesThePreviousMarker) {
   ASSERT_EQ(Start(OneMarker(3, 0, 260)).size(), 1u);
-  Track(OneMarker(5, 0, 260));
+  const render::Frame frame = Track(OneMarker(3, 4, 260));
+  // The inner outline comes first and takes marker 3; the outer one, offered to no marker left,
+  // is decoded afresh, and the carried copy nested in it is dropped.
   const std::vector<Marker> found = Found(detector);
-  ASSERT_EQ(found.size(), 2u);
-  // The list follows the quad order: the first quad took marker 3, the second was decoded.
+  ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].id, 3);
-  EXPECT_NE(found[0].state, 0);
-  EXPECT_EQ(found[1].id, 5);
-  EXPECT_EQ(found[1].state, 0);
+  EXPECT_EQ(found[0].state, 0);
+  EXPECT_LT(CornerError(found[0], frame.truth.markers[0]), kCornerTolerance);
 }
 
 TEST_P(TrackingTest, ThresholdsAreStrict) {

@@ -11,6 +11,7 @@
 
 #include "host/fresh_plugin.h"
 #include "render/render.h"
+#include "support/photo_quad_frames.h"
 #include "support/thread_count.h"
 
 namespace pemko::test {
@@ -346,6 +347,36 @@ TEST_F(EntryPointsTest, InitWithAnotherSizeReconfiguresTheDetector) {
     ExpectRecordHoldsPose(markers[0], frame.truth.markers[0].pose);
   }
 }
+
+// A host video that cuts from a marker to a photograph: the quad the photograph holds where the
+// marker was gives no record, in that frame or the next.
+class PhotographCutTest : public EntryPointsTest, public testing::WithParamInterface<PhotoCut> {};
+
+TEST_P(PhotographCutTest, PhotographAfterTheMarkerFrameGivesZeros) {
+  const PhotoCut& c = GetParam();
+  const cv::Mat photo = SharedPhotograph(c.photo, c.size);
+  if (photo.empty()) GTEST_SKIP() << "PEMKO_SHARED_DATA has no " << c.photo;
+  Detector finder;
+  finder.SetResolutionAndFOV(c.size.width, c.size.height, 0.86, 400, 10);
+  const auto quad = LargestMarkerSizedQuad(finder, photo, false, 30);
+  ASSERT_TRUE(quad) << "no quad of marker size in the photograph";
+  const HostFrameBuffer marked =
+      HostFrameBuffer::FromImage(PasteMarker(photo, 5, Shifted(*quad, {3, 2})));
+  const HostFrameBuffer photograph = HostFrameBuffer::FromImage(photo);
+
+  plugin.Init(c.size.width, c.size.height);
+  // Each frame alone: the marker, and nothing in the photograph.
+  ASSERT_TRUE(IsAllZero(plugin.Process(photograph)));
+  const auto markers = host::ReadMarkerRecords(plugin.Process(marked));
+  ASSERT_EQ(markers.size(), 1u);
+  EXPECT_EQ(markers[0].id, 5);
+  // The cut.
+  EXPECT_TRUE(IsAllZero(plugin.Process(photograph)));
+  EXPECT_TRUE(IsAllZero(plugin.Process(photograph)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Photographs, PhotographCutTest, testing::ValuesIn(PhotoCuts()),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace pemko::test

@@ -13,6 +13,8 @@ namespace {
 constexpr int kGridSize = 5;
 constexpr int kFrameCells = 2;  // black ring of two cells around the code, not sampled
 constexpr int kDarkMeanLimit = 127;
+// Cells a tracked marker's code may show wrongly, as under motion blur, and still be that marker.
+constexpr int kTrackedCellsMisread = 1;
 
 #if PEMKO_FAST_WARP
 // Our warp takes the 8-bit one-channel images that OpenCV's remap accepts.
@@ -123,13 +125,24 @@ EdgeOrientations ReadEdgeOrientations(const bool grid[5][5]) {
   return edges;
 }
 
-bool GridShowsCode(const bool grid[5][5], int id, Orientation top) {
+int CellsDifferingFromCode(const bool grid[5][5], int id, Orientation top) {
+  int differing = 0;
   for (int r = 0; r < kGridSize; ++r) {
-    for (int c = 0; c < kGridSize; ++c) {
-      if (grid[r][c] != CodeCellUnder(id, r, c, top)) return false;
-    }
+    for (int c = 0; c < kGridSize; ++c) differing += grid[r][c] != CodeCellUnder(id, r, c, top);
   }
-  return true;
+  return differing;
+}
+
+bool GridShowsCode(const bool grid[5][5], int id, Orientation top) {
+  return CellsDifferingFromCode(grid, id, top) == 0;
+}
+
+bool GridShowsTrackedCode(const bool grid[5][5], int id, int pairingShift) {
+  if (pairingShift < 0 || pairingShift > 3) return false;
+  // Decoding puts marker corner k on quad corner (k + 3 - top) mod 4, so the pairing's shift is
+  // 3 - top.
+  const auto top = static_cast<Orientation>((7 - pairingShift) % 4);
+  return CellsDifferingFromCode(grid, id, top) <= kTrackedCellsMisread;
 }
 
 void MarkerCornersFromQuad(const CvPoint2D32f quadPoints[4], Orientation top,

@@ -43,8 +43,15 @@ void ReadCodeGrid(const CvArr* gray, const CvPoint2D32f quadPoints[4], IplImage*
 
 // What each grid edge shows, from the two cells of the orientation cross next to it.
 EdgeOrientations ReadEdgeOrientations(const bool grid[5][5]);
+// How many of the grid's 25 cells differ from code `id` turned as `top` says.
+int CellsDifferingFromCode(const bool grid[5][5], int id, Orientation top);
 // True when the grid shows code `id` in every one of its 25 cells, turned as `top` says.
 bool GridShowsCode(const bool grid[5][5], int id, Orientation top);
+// True when the grid read under a quad still shows a tracked marker's code `id`, turned as the
+// pairing of the marker's corners with the quad's says (marker corner j on quad corner
+// (shift + j) mod 4, as tracking pairs them). One cell may differ: any two (code, turn) pairs
+// differ in at least four cells, so the grid is still nearer this code than any other.
+bool GridShowsTrackedCode(const bool grid[5][5], int id, int pairingShift);
 // The quad's corners in marker order: corner 0 where the upright code's top and right sides
 // meet, then clockwise.
 void MarkerCornersFromQuad(const CvPoint2D32f quadPoints[4], Orientation top,

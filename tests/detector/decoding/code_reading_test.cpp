@@ -211,6 +211,54 @@ INSTANTIATE_TEST_SUITE_P(AllCodes, MatchCodeTest,
                                   OrientationName(TopAfterTurns(std::get<1>(info.param)));
                          });
 
+// --- Tracked code ------------------------------------------------------------------------------
+
+// Tracking pairs marker corner j with quad corner (shift + j) mod 4; decoding puts marker corner k
+// on quad corner (k + 3 - top) mod 4.
+int ShiftOfTop(Orientation top) { return (7 - static_cast<int>(top)) % 4; }
+
+TEST_P(MatchCodeTest, TrackedCodeAllowsOneMisreadCellUnderThePairingsTurnOnly) {
+  const auto [id, q] = GetParam();
+  const int shift = ShiftOfTop(TopAfterTurns(q));
+  const Grid turned = TurnedCode(id, q);
+  EXPECT_TRUE(GridShowsTrackedCode(RawGrid(turned).cells, id, shift));
+  for (int other = 0; other < 8; ++other) {
+    if (other != id) {
+      EXPECT_FALSE(GridShowsTrackedCode(RawGrid(turned).cells, other, shift)) << "code " << other;
+    }
+  }
+  for (int wrong = 1; wrong < 4; ++wrong) {
+    EXPECT_FALSE(GridShowsTrackedCode(RawGrid(turned).cells, id, (shift + wrong) % 4))
+        << "shift " << (shift + wrong) % 4;
+  }
+  EXPECT_FALSE(GridShowsTrackedCode(RawGrid(turned).cells, id, -1));
+  for (int first = 0; first < 25; ++first) {
+    Grid one = turned;
+    one[first / 5][first % 5] = !one[first / 5][first % 5];
+    EXPECT_TRUE(GridShowsTrackedCode(RawGrid(one).cells, id, shift)) << "cell " << first;
+    for (int second = first + 1; second < 25; ++second) {
+      Grid two = one;
+      two[second / 5][second % 5] = !two[second / 5][second % 5];
+      EXPECT_FALSE(GridShowsTrackedCode(RawGrid(two).cells, id, shift))
+          << "cells " << first << ", " << second;
+    }
+  }
+}
+
+// A uniform patch reads all dark; the code with most dark cells differs from it in five.
+TEST(TrackedCodeTest, AllDarkAndAllLightGridsShowNoCode) {
+  for (const bool dark : {true, false}) {
+    Grid uniform{};
+    for (auto& row : uniform) row.fill(dark);
+    for (int id = 0; id < 8; ++id) {
+      for (int shift = 0; shift < 4; ++shift) {
+        EXPECT_FALSE(GridShowsTrackedCode(RawGrid(uniform).cells, id, shift))
+            << (dark ? "dark" : "light") << " code " << id << " shift " << shift;
+      }
+    }
+  }
+}
+
 // --- Corner order ----------------------------------------------------------------------------
 
 struct CornerOrderCase {

@@ -64,6 +64,7 @@
 namespace pemko {
 
 namespace detail {
+struct MarkerAccess;
 struct QuadAccess;
 struct RefinementBuffers;
 struct Workspace;
@@ -255,7 +256,10 @@ enum PoseSelection : std::int32_t {
   // Solve both poses, polish each on the corners, keep the one that fits them better; when the
   // two fit equally well (within 0.02 px RMS), the one whose z axis points up the image. Every
   // pose reprojects onto its corners; tracking also switches to the other pose when that fits
-  // the new corners clearly better. The default.
+  // the new corners clearly better. The default. The detector's unrefined corners lie half a
+  // pixel inside the edges, traced through the boundary pixels' centres: for them the poses are
+  // solved on the outline's corners (each edge moved out by half the pixel's extent across it)
+  // and only their translations fitted to the corners, so that tilted markers do not lean.
   POSE_BEST_FIT = 0,
   // The earlier rule, for callers that rely on it: one solve; if its z axis does not point up the
   // image, up to 49 solves from corners jittered by 2 px (from the process-wide random source)
@@ -317,6 +321,15 @@ class Marker {
                                 PoseSelection selection);
 
  private:
+  friend struct detail::MarkerAccess;
+
+  // tracedCorners: the corners lie on the centres of an outline's boundary pixels, as the
+  // detector's unrefined quads give them, and best-fit poses allow for it.
+  Marker(int id, const CvPoint2D32f* corners, const CvMat* cameraMatrix,
+         const CvMat* distortionCoeffs, PoseSelection selection, bool tracedCorners);
+  bool UpdateState(const Quad& quad, double keepThreshold, double updateThreshold,
+                   const CvMat* cameraMatrix, const CvMat* distortionCoeffs,
+                   PoseSelection selection, bool tracedCorners);
   PEMKO_API double MinimalRelativeDistToQuad(const Quad& quad, int& rotation) const;
   void ReleaseMatrices();
 };

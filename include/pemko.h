@@ -29,18 +29,18 @@
 // * Errors: nothing here throws an exception of its own. Rejected candidates are dropped
 //   silently; OpenCV's own errors and allocation failures reach the caller, except through the
 //   plain entry points init and process, which never let anything escape.
-// * Threads: the library starts no thread of its own. A detection call runs wholly on the
-//   thread that makes it, unless Detector::SetParallelBinarisation hands its threshold to
-//   OpenCV's thread pool; while OpenCV is called on several threads at once (detectors on
-//   threads of their own, or the caller's own OpenCV work), OpenCV may still start that pool. Calls on one detector must not overlap. Different detectors may detect
-//   on different threads at once and find exactly what they would one after the other: each has
-//   its own images, storage and scratch memory, and the process-wide random source of the
-//   upright-jitter pose rule is locked (under that rule the draws a retry gets then depend on
-//   which thread comes first). What detectors still share are the two class-wide Quad
-//   thresholds, which each detection call reads once when it starts: a sized constructor or
-//   SetResolutionAndFOV writes them, and running one while another detector detects changes the
-//   thresholds of that detector's next calls (and races with a call that is starting). The
-//   plain entry points init and process share one detector and must not be called concurrently.
+// * Threads: the library starts no thread of its own. A detection call runs wholly on the thread
+//   that makes it, unless Detector::SetParallelBinarisation hands its threshold to OpenCV's thread
+//   pool; while OpenCV is called on several threads at once (detectors on threads of their own, or
+//   the caller's own OpenCV work), OpenCV may still start that pool. Calls on one detector must not
+//   overlap. Different detectors may detect on different threads at once and find exactly what they
+//   would one after the other: each has its own images, storage and scratch memory, and the
+//   process-wide random source of the upright-jitter pose rule is locked (under that rule the draws
+//   a retry gets then depend on which thread comes first). What detectors still share are the two
+//   class-wide Quad thresholds, which each detection call reads once when it starts: a sized
+//   constructor or SetResolutionAndFOV writes them, and running one while another detector detects
+//   changes the thresholds of that detector's next calls (and races with a call that is starting).
+//   The plain entry points init and process share one detector and must not be called concurrently.
 #ifndef PEMKO_H
 #define PEMKO_H
 
@@ -64,7 +64,9 @@
 namespace pemko {
 
 namespace detail {
+struct MarkerAccess;
 struct QuadAccess;
+struct RefinementBuffers;
 struct Workspace;
 struct CandidateSearchSettings;
 }  // namespace detail
@@ -235,6 +237,8 @@ class Quad {
  private:
   friend struct detail::QuadAccess;
 
+  // RefineEdges over scratch buffers that outlive the call (a detector's, from quad to quad).
+  void RefineEdges(detail::RefinementBuffers& buffers);
   void DetermineQuality(double minArea, double minEdgeLength);
   QuadCategory SetQuadCategory() const;
 
@@ -252,7 +256,10 @@ enum PoseSelection : std::int32_t {
   // Solve both poses, polish each on the corners, keep the one that fits them better; when the
   // two fit equally well (within 0.02 px RMS), the one whose z axis points up the image. Every
   // pose reprojects onto its corners; tracking also switches to the other pose when that fits
-  // the new corners clearly better. The default.
+  // the new corners clearly better. The default. The detector's unrefined corners lie half a
+  // pixel inside the edges, traced through the boundary pixels' centres: for them the poses are
+  // solved on the outline's corners (each edge moved out by half the pixel's extent across it)
+  // and only their translations fitted to the corners, so that tilted markers do not lean.
   POSE_BEST_FIT = 0,
   // The earlier rule, for callers that rely on it: one solve; if its z axis does not point up the
   // image, up to 49 solves from corners jittered by 2 px (from the process-wide random source)
@@ -314,6 +321,15 @@ class Marker {
                                 PoseSelection selection);
 
  private:
+  friend struct detail::MarkerAccess;
+
+  // tracedCorners: the corners lie on the centres of an outline's boundary pixels, as the
+  // detector's unrefined quads give them, and best-fit poses allow for it.
+  Marker(int id, const CvPoint2D32f* corners, const CvMat* cameraMatrix,
+         const CvMat* distortionCoeffs, PoseSelection selection, bool tracedCorners);
+  bool UpdateState(const Quad& quad, double keepThreshold, double updateThreshold,
+                   const CvMat* cameraMatrix, const CvMat* distortionCoeffs,
+                   PoseSelection selection, bool tracedCorners);
   PEMKO_API double MinimalRelativeDistToQuad(const Quad& quad, int& rotation) const;
   void ReleaseMatrices();
 };

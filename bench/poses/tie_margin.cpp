@@ -92,8 +92,10 @@ std::vector<MarkerRecord> Measure(const std::vector<test::AccuracyFrame>& frames
                                     &internals.distortionCoeffs),
                           {}};
       for (size_t m = 0; m < kMargins.size(); ++m) {
-        const PoseChoice choice = BestFitPose(found[matches[t]].corners, &internals.cameraMatrix,
-                                              &internals.distortionCoeffs, kMargins[m]);
+        // As the detector chooses poses on its traced corners.
+        const PoseChoice choice =
+            BestFitPoseOnTracedCorners(found[matches[t]].corners, &internals.cameraMatrix,
+                                       &internals.distortionCoeffs, kMargins[m]);
         record.rotationDegrees[m] = test::RotationErrorDegrees(choice.pose.rotation, truth.pose);
       }
       records.push_back(record);

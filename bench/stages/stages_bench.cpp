@@ -17,6 +17,7 @@
 #include "detector/candidates/local_mean_threshold.h"
 #include "detector/decoding/code_image_warp.h"
 #include "detector/decoding/decoding.h"
+#include "marker/marker_access.h"
 #include "pemko.h"
 #include "stages/stage_inputs.h"
 #include "support/detector_access.h"
@@ -327,15 +328,27 @@ struct Camera {
   CvMat distortion;
 };
 
-void Pose(benchmark::State& state, const StageInputs& inputs) {
+// Markers made from the decoded corners: as a caller's own corners (exact), or as the detector
+// makes them from its unrefined, traced corners.
+void MakeMarkers(benchmark::State& state, const StageInputs& inputs, bool tracedCorners) {
   Camera camera(inputs.settings());
   EachFrame(state, inputs, [&](const StageFrame& frame) {
     for (const DecodedQuad& d : frame.decoded) {
-      Marker marker(d.id, d.corners.data(), &camera.matrix, &camera.distortion);
+      const Marker marker = detail::MarkerAccess::Make(d.id, d.corners.data(), &camera.matrix,
+                                                       &camera.distortion, POSE_BEST_FIT,
+                                                       tracedCorners);
       benchmark::DoNotOptimize(marker.translationVector);
     }
   });
   state.counters["markers"] = static_cast<double>(inputs.frames()[0].decoded.size());
+}
+
+void Pose(benchmark::State& state, const StageInputs& inputs) {
+  MakeMarkers(state, inputs, false);
+}
+
+void PoseOnTracedCorners(benchmark::State& state, const StageInputs& inputs) {
+  MakeMarkers(state, inputs, true);
 }
 
 // The markers of the previous frame offered every quad of this one, as tracking does: the list
@@ -462,6 +475,7 @@ const NamedCase kCases[] = {
     {"code_image_warp", CodeImageWarpOwn},
 #endif
     {"pose", Pose},
+    {"pose_on_traced_corners", PoseOnTracedCorners},
     {"tracking_update", TrackingUpdate},
 };
 

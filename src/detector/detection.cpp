@@ -6,6 +6,7 @@
 #include "detector/decoding/decoding.h"
 #include "detector/nested_markers.h"
 #include "marker/corner_pairing.h"
+#include "marker/marker_access.h"
 #include "refine/corner_refinement.h"
 #include "pemko.h"
 
@@ -65,6 +66,7 @@ struct Tracking {
   const CvMat* cameraMatrix;
   const CvMat* distortionCoeffs;
   PoseSelection selection;
+  bool tracedCorners;  // the quads' corners are the contours' own, not refined on the image
 };
 
 // Offers the quad to the previous markers in their order; the first that takes it is moved, in
@@ -79,8 +81,10 @@ bool CarryOver(std::list<Marker>& candidates, const Quad& quad, QuadCode& code,
     // Only a quad near enough for the marker to take it is worth reading.
     if (!(distance < tracking.keepThreshold || distance < tracking.updateThreshold)) continue;
     if (!code.ShowsTrackedCode(it->id, pairing.shift)) continue;
-    if (it->TryUpdateState(quad, tracking.keepThreshold, tracking.updateThreshold,
-                           tracking.cameraMatrix, tracking.distortionCoeffs, tracking.selection)) {
+    if (detail::MarkerAccess::TryUpdateState(*it, quad, tracking.keepThreshold,
+                                             tracking.updateThreshold, tracking.cameraMatrix,
+                                             tracking.distortionCoeffs, tracking.selection,
+                                             tracking.tracedCorners)) {
       found.push_back(*it);
       candidates.erase(it);
       return true;
@@ -126,8 +130,8 @@ void Detector::DetectTrackMarkers(void* image, bool useSegments, double keepThre
   // Without a resolution there are no working images to detect in.
   if (grayImage == nullptr) return;
   const detail::CandidateSearchSettings settings = CandidateSettings();
-  const Tracking tracking{keepThreshold, updateThreshold, &cameraMatrix, &distortionCoeffs,
-                          poseSelection};
+  const Tracking tracking{keepThreshold,  updateThreshold, &cameraMatrix, &distortionCoeffs,
+                          poseSelection, !cornerRefinement};
 
   // 2. The candidate quads of the frame.
   const StorageClearing clearing(storage);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/release_on_failure.h"
+#include "marker/marker_access.h"
 #include "marker/marker_state.h"
 #include "marker/pose_selection.h"
 #include "marker/stored_pose.h"
@@ -18,6 +19,10 @@ Marker::Marker(int id, const CvPoint2D32f* imageCorners, const CvMat* cameraMatr
 
 Marker::Marker(int id, const CvPoint2D32f* imageCorners, const CvMat* cameraMatrix,
                const CvMat* distortionCoeffs, PoseSelection selection)
+    : Marker(id, imageCorners, cameraMatrix, distortionCoeffs, selection, false) {}
+
+Marker::Marker(int id, const CvPoint2D32f* imageCorners, const CvMat* cameraMatrix,
+               const CvMat* distortionCoeffs, PoseSelection selection, bool tracedCorners)
     : id(id),
       state(kMarkerDecoded),
       relativeDist(0.0),
@@ -35,10 +40,18 @@ Marker::Marker(int id, const CvPoint2D32f* imageCorners, const CvMat* cameraMatr
     SolveUprightByJitter(corners, cameraMatrix, distortionCoeffs, rotationVector,
                          translationVector);
     StoreSolvedInPlace(*this, cameraMatrix, distortionCoeffs);
+  } else if (tracedCorners) {
+    StoreChoice(BestFitPoseOnTracedCorners(corners, cameraMatrix, distortionCoeffs), *this);
   } else {
     StoreChoice(BestFitPose(corners, cameraMatrix, distortionCoeffs), *this);
   }
   release.Keep();
+}
+
+Marker detail::MarkerAccess::Make(int id, const CvPoint2D32f* corners,
+                                  const CvMat* cameraMatrix, const CvMat* distortionCoeffs,
+                                  PoseSelection selection, bool tracedCorners) {
+  return Marker(id, corners, cameraMatrix, distortionCoeffs, selection, tracedCorners);
 }
 
 Marker::Marker(const Marker& other)

@@ -89,23 +89,36 @@ double Cost(const Problem& problem, const cv::Matx33d& rotation, const cv::Vec3d
   return cost;
 }
 
-}  // namespace
+// The damped Gauss-Newton step in the parameters from `First` on (0: all six; 3: the
+// translation's), the others held at zero; false when the system is singular.
+template <int First>
+bool DampedStep(const cv::Matx66d& normal, const cv::Vec6d& gradient, double damping,
+                cv::Vec6d& step) {
+  constexpr int kFree = 6 - First;
+  cv::Matx<double, kFree, kFree> damped;
+  cv::Vec<double, kFree> rightSide;
+  for (int i = 0; i < kFree; ++i) {
+    for (int j = 0; j < kFree; ++j) damped(i, j) = normal(First + i, First + j);
+    damped(i, i) *= 1 + damping;
+    rightSide[i] = -gradient[First + i];
+  }
+  cv::Vec<double, kFree> solved;
+  if (!cv::solve(damped, rightSide, solved, cv::DECOMP_CHOLESKY)) return false;
+  step = cv::Vec6d::all(0);
+  for (int i = 0; i < kFree; ++i) step[First + i] = solved[i];
+  return true;
+}
 
-void RefineSquarePose(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
-                      const CvMat* distortionCoeffs, cv::Vec3d& rotationVector,
-                      cv::Vec3d& translation) {
-  const Problem problem = ProblemOf(corners, cameraMatrix, distortionCoeffs);
-  cv::Matx33d rotation;
-  cv::Rodrigues(rotationVector, rotation);
+// Levenberg-Marquardt from the pose on, over the parameters from `First` on.
+template <int First>
+void Refine(const Problem& problem, cv::Matx33d& rotation, cv::Vec3d& translation) {
   cv::Matx66d normal;
   cv::Vec6d gradient;
   double cost = Cost(problem, rotation, translation, &normal, &gradient);
   double damping = kInitialDamping;
   for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
-    cv::Matx66d damped = normal;
-    for (int i = 0; i < 6; ++i) damped(i, i) *= 1 + damping;
     cv::Vec6d step;
-    if (!cv::solve(damped, -gradient, step, cv::DECOMP_CHOLESKY)) break;
+    if (!DampedStep<First>(normal, gradient, damping, step)) break;
     cv::Matx33d turn;
     cv::Rodrigues(cv::Vec3d(step[0], step[1], step[2]), turn);
     const cv::Matx33d newRotation = turn * rotation;
@@ -122,7 +135,27 @@ void RefineSquarePose(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
     }
     if (step.dot(step) < kConvergedStep) break;
   }
+}
+
+}  // namespace
+
+void RefineSquarePose(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
+                      const CvMat* distortionCoeffs, cv::Vec3d& rotationVector,
+                      cv::Vec3d& translation) {
+  const Problem problem = ProblemOf(corners, cameraMatrix, distortionCoeffs);
+  cv::Matx33d rotation;
+  cv::Rodrigues(rotationVector, rotation);
+  Refine<0>(problem, rotation, translation);
   cv::Rodrigues(rotation, rotationVector);
+}
+
+void RefineSquareTranslation(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
+                             const CvMat* distortionCoeffs, const cv::Vec3d& rotationVector,
+                             cv::Vec3d& translation) {
+  const Problem problem = ProblemOf(corners, cameraMatrix, distortionCoeffs);
+  cv::Matx33d rotation;
+  cv::Rodrigues(rotationVector, rotation);
+  Refine<3>(problem, rotation, translation);
 }
 
 }  // namespace pemko

@@ -16,6 +16,11 @@ namespace pemko {
 void RefineSquarePose(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
                       const CvMat* distortionCoeffs, cv::Vec3d& rotation, cv::Vec3d& translation);
 
+// The same with the rotation held: only the translation moves.
+void RefineSquareTranslation(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
+                             const CvMat* distortionCoeffs, const cv::Vec3d& rotation,
+                             cv::Vec3d& translation);
+
 }  // namespace pemko
 
 #endif  // PEMKO_MARKER_POSE_REFINEMENT_H

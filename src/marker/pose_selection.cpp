@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "marker/pose.h"
+#include "marker/pose_refinement.h"
+#include "marker/traced_outline.h"
 
 namespace pemko {
 
@@ -70,6 +72,27 @@ PoseChoice SteeredOrOtherPose(const CvPoint2D32f corners[4], const CvMat* camera
   PolishPose(corners, cameraMatrix, distortionCoeffs, other);
   if (BetterBy(other, steered, kClearlyBetterMargin)) return {other, steered};
   return {steered, OtherSide(steered, other, rawOther)};
+}
+
+void FitTranslationsToCorners(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
+                              const CvMat* distortionCoeffs, PoseChoice& choice) {
+  auto fit = [&](PlanarPose& pose) {
+    RefineSquareTranslation(corners, cameraMatrix, distortionCoeffs, pose.rotation,
+                            pose.translation);
+    pose.rms = ReprojectionRms(corners, cameraMatrix, distortionCoeffs, pose.rotation,
+                               pose.translation);
+  };
+  fit(choice.pose);
+  if (choice.alternative) fit(*choice.alternative);
+}
+
+PoseChoice BestFitPoseOnTracedCorners(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
+                                      const CvMat* distortionCoeffs, double equalFitMargin) {
+  CvPoint2D32f outline[4];
+  CornersOnTheOutline(corners, outline);
+  PoseChoice choice = BestFitPose(outline, cameraMatrix, distortionCoeffs, equalFitMargin);
+  FitTranslationsToCorners(corners, cameraMatrix, distortionCoeffs, choice);
+  return choice;
 }
 
 }  // namespace pemko

@@ -18,9 +18,9 @@ namespace pemko {
 // direction; markers of 25-280 px): the fits of markers under about 55 pixels often differ by
 // less than the corners' own error, either way round. At 0.02 px, markers of 55 px and more are
 // as with no tie-break (0.03 % more than 10 degrees off clean, 0.31-0.34 % blurred and noisy
-// against 0.31-0.37 %; 0.06-0.40 % at 0.05 px, 0.8-1.4 % at 0.2 px); over all sizes, blurred and
-// noisy, poses more than 10 degrees off fall from 3.9-4.2 % to 3.3-3.5 % for markers whose true
-// pose is upright and rise from 4.3-4.6 % to 4.8-5.1 % for the others.
+// against 0.31-0.37 %; 0.06-0.37 % at 0.05 px, 0.7-1.3 % at 0.2 px); over all sizes, blurred and
+// noisy, poses more than 10 degrees off fall from 3.7-4.1 % to 3.3-3.4 % for markers whose true
+// pose is upright and rise from 4.2-4.5 % to 4.9-5.1 % for the others.
 constexpr double kEqualFitMargin = 0.02;
 
 // A tracked marker leaves the side its previous pose steered it to only when the other side
@@ -43,6 +43,21 @@ PoseChoice BestFitPose(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
 // mirror ambiguity fits the corners clearly better.
 PoseChoice SteeredOrOtherPose(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
                               const CvMat* distortionCoeffs, const PlanarPose& steered);
+
+// For corners traced on the centres of an outline's boundary pixels, after a choice made on the
+// outline's own corners (CornersOnTheOutline): each pose keeps its rotation and has its
+// translation fitted to the traced corners, so that the model square still projects onto the
+// corners the marker reports (rms measured on them).
+void FitTranslationsToCorners(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
+                              const CvMat* distortionCoeffs, PoseChoice& choice);
+
+// BestFitPose for traced corners: chosen on the outline's corners, translations fitted to the
+// traced ones. Corners traced half a pixel inside the edges make a square look smaller by the
+// same number of pixels on its near and its far side, which no pose of the square explains: the
+// best fit to them leans the marker by up to a quarter of a degree at 45 degrees of tilt.
+PoseChoice BestFitPoseOnTracedCorners(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
+                                      const CvMat* distortionCoeffs,
+                                      double equalFitMargin = kEqualFitMargin);
 
 }  // namespace pemko
 

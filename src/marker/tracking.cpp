@@ -1,9 +1,13 @@
+#include <algorithm>
+
 #include "marker/corner_pairing.h"
+#include "marker/marker_access.h"
 #include "marker/marker_state.h"
 #include "marker/planar_poses.h"
 #include "marker/pose.h"
 #include "marker/pose_selection.h"
 #include "marker/stored_pose.h"
+#include "marker/traced_outline.h"
 #include "pemko.h"
 
 namespace pemko {
@@ -24,6 +28,21 @@ bool Marker::TryUpdateState(const Quad& quad, double keepThreshold, double updat
 bool Marker::TryUpdateState(const Quad& quad, double keepThreshold, double updateThreshold,
                             const CvMat* cameraMatrix, const CvMat* distortionCoeffs,
                             PoseSelection selection) {
+  return UpdateState(quad, keepThreshold, updateThreshold, cameraMatrix, distortionCoeffs,
+                     selection, false);
+}
+
+bool detail::MarkerAccess::TryUpdateState(Marker& marker, const Quad& quad, double keepThreshold,
+                                          double updateThreshold, const CvMat* cameraMatrix,
+                                          const CvMat* distortionCoeffs, PoseSelection selection,
+                                          bool tracedCorners) {
+  return marker.UpdateState(quad, keepThreshold, updateThreshold, cameraMatrix,
+                            distortionCoeffs, selection, tracedCorners);
+}
+
+bool Marker::UpdateState(const Quad& quad, double keepThreshold, double updateThreshold,
+                         const CvMat* cameraMatrix, const CvMat* distortionCoeffs,
+                         PoseSelection selection, bool tracedCorners) {
   int rotation = -1;
   const double distance = MinimalRelativeDistToQuad(quad, rotation);
   if (distance < keepThreshold) {
@@ -42,10 +61,19 @@ bool Marker::TryUpdateState(const Quad& quad, double keepThreshold, double updat
                     translationVector, true);
     StoreSolvedInPlace(*this, cameraMatrix, distortionCoeffs);
   } else {
+    // The pose is chosen on the outline's corners when the quad's are traced ones.
+    CvPoint2D32f outline[4];
+    if (tracedCorners) {
+      CornersOnTheOutline(corners, outline);
+    } else {
+      std::copy(corners, corners + 4, outline);
+    }
     PlanarPose steered = StoredPose(*this, cameraMatrix, distortionCoeffs);
-    PolishPose(corners, cameraMatrix, distortionCoeffs, steered);
+    PolishPose(outline, cameraMatrix, distortionCoeffs, steered);
     // A marker that turned through face-on comes to fit the other side clearly better.
-    StoreChoice(SteeredOrOtherPose(corners, cameraMatrix, distortionCoeffs, steered), *this);
+    PoseChoice choice = SteeredOrOtherPose(outline, cameraMatrix, distortionCoeffs, steered);
+    if (tracedCorners) FitTranslationsToCorners(corners, cameraMatrix, distortionCoeffs, choice);
+    StoreChoice(choice, *this);
   }
   relativeDist = distance;
   state = kMarkerUpdated;

@@ -129,6 +129,7 @@ FrameOutcome Compare(const render::FrameTruth& truth, const std::vector<TiltKind
       result.cornerInwardSum = InwardCornerSum(marker, found);
       result.drawnSquareError = DrawnSquareError(found, projection, size);
       MeasurePose(marker, found, result);
+      result.reprojectionRms = found.reprojectionError;
     }
     outcome.markers.push_back(result);
   }
@@ -142,7 +143,7 @@ Figures Summarise(const std::vector<FrameOutcome>& frames, const MarkerFilter& f
   Figures figures;
   double squared = 0;
   double inward = 0;
-  std::vector<double> rotations, wrong, translations, drawn;
+  std::vector<double> rotations, wrong, translations, drawn, reprojections;
   for (const FrameOutcome& frame : frames) {
     for (const MarkerOutcome& marker : frame.markers) {
       if (!filter(marker)) continue;
@@ -155,6 +156,7 @@ Figures Summarise(const std::vector<FrameOutcome>& frames, const MarkerFilter& f
       if (marker.rotationDegrees > kWrongPoseDegrees) wrong.push_back(marker.rotationDegrees);
       translations.push_back(marker.translationPercent);
       drawn.push_back(marker.drawnSquareError);
+      reprojections.push_back(marker.reprojectionRms);
       if (marker.drawnSquareError <= kDrawnSquarePixels) ++figures.drawnCovering;
     }
   }
@@ -169,6 +171,9 @@ Figures Summarise(const std::vector<FrameOutcome>& frames, const MarkerFilter& f
   figures.translationMedian = Quantile(translations, 0.5);
   figures.drawnMedian = Quantile(drawn, 0.5);
   figures.drawnWorst = drawn.empty() ? 0 : *std::max_element(drawn.begin(), drawn.end());
+  figures.reprojectionMedian = Quantile(reprojections, 0.5);
+  figures.reprojectionWorst =
+      reprojections.empty() ? 0 : *std::max_element(reprojections.begin(), reprojections.end());
   return figures;
 }
 

@@ -34,6 +34,7 @@ struct MarkerOutcome {
                                   // the true distance from the camera
   double drawnSquareError = 0;    // pixels, the farthest corner of the square drawn through the
                                   // OpenGL matrices from the detected corner
+  double reprojectionRms = 0;     // pixels, the marker's own reprojectionError on its corners
 };
 
 struct FrameOutcome {
@@ -75,6 +76,8 @@ struct Figures {
   double drawnWorst = 0;         // pixels, over the found markers
   double drawnMedian = 0;        // pixels
   int drawnCovering = 0;         // found markers whose drawn square covers them
+  double reprojectionMedian = 0;  // pixels
+  double reprojectionWorst = 0;   // pixels
 
   double FoundShare() const { return markers > 0 ? static_cast<double>(found) / markers : 0; }
   double WrongShare() const { return found > 0 ? static_cast<double>(wrongPoses) / found : 0; }

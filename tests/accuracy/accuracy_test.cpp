@@ -40,25 +40,30 @@ constexpr double kMaxStrayFraction = 0.01;
 constexpr double kMaxCornerRms = 0.7;
 // Poses, for the configurations and conditions that bound them.
 struct PoseBounds {
-  double wrongShare;      // more than 10 degrees off, in every tilt bucket
-  double rotationMedian;  // degrees, over all markers
+  double wrongShare;         // more than 10 degrees off, in every tilt bucket
+  double rotationMedian;     // degrees, over all markers
+  double reprojectionWorst;  // pixels, RMS of the model corners projected with the pose
+                             // against the marker's own corners, over all markers
 };
 // Over every condition of the accuracy test: the square drawn through the OpenGL matrices with
 // the pixel-centred projection within kDrawnSquarePixels of every marker's corners, the
 // position median within 1.5 % of the distance.
 constexpr double kMaxTranslationMedian = 1.5;  // per cent of the distance
 
-// The goal is best-fit poses at most 0.5 % wrong at every tilt, 0.25 degrees off at the median.
-// Both paths' corners come from the same edge fits, and their best-fit poses meet the goal on
-// clean and noisy frames (medians 0.16-0.18 degrees, none wrong); blurred by 1.5 px their
-// medians are 0.26-0.28 degrees, with one facing marker in 263 wrong. The bounds sit a little
-// above those figures.
-constexpr PoseBounds kContourClean{0.005, 0.2};
-constexpr PoseBounds kContourBlurred{0.005, 0.31};
-constexpr PoseBounds kContourNoisy{0.005, 0.21};
-// Sub-pixel corners take both paths well below it: medians of 0.02 degrees, 0.05 on noisy frames.
-constexpr PoseBounds kRefined{0.005, 0.04};
-constexpr PoseBounds kRefinedNoisy{0.005, 0.07};
+// The goal is best-fit poses at most 0.5 % wrong at every tilt, 0.25 degrees off at the median,
+// and every pose within 0.5 px RMS of its own corners on clean frames. Both paths' corners come
+// from the same edge fits; their best-fit poses meet the goal on clean and noisy frames (medians
+// 0.11-0.12 degrees, none wrong, RMS at most 0.37 px); blurred by 1.5 px their medians are
+// 0.21-0.22 degrees on the approximation path and 0.24-0.25 on the segment path, with one facing
+// marker in 263 wrong and RMS up to 0.75 px. The bounds sit a little above those figures.
+constexpr PoseBounds kContourClean{0.005, 0.14, 0.5};
+constexpr PoseBounds kContourNoisy{0.005, 0.15, 0.5};
+constexpr PoseBounds kApproxBlurred{0.005, 0.25, 0.85};
+constexpr PoseBounds kSegmentsBlurred{0.005, 0.28, 0.85};
+// Sub-pixel corners take both paths well below it: medians of 0.02 degrees, 0.05 on noisy frames,
+// RMS at most 0.11 px.
+constexpr PoseBounds kRefined{0.005, 0.04, 0.2};
+constexpr PoseBounds kRefinedNoisy{0.005, 0.07, 0.2};
 
 // Shares of wrong poses are bounded over buckets of at least this many markers found: below it
 // a single marker is half a per cent, and the sanitized build's buckets (65 markers) leave them
@@ -88,12 +93,12 @@ std::vector<Configuration> Configurations() {
   return {{"approx, best fit",
            false,
            Selecting(POSE_BEST_FIT),
-           {{"Clean", kContourClean}, {"Blurred", kContourBlurred}, {"Noisy", kContourNoisy}}},
+           {{"Clean", kContourClean}, {"Blurred", kApproxBlurred}, {"Noisy", kContourNoisy}}},
           {"approx, upright jitter", false, Selecting(POSE_UPRIGHT_JITTER), {}},
           {"segments, best fit",
            true,
            Selecting(POSE_BEST_FIT),
-           {{"Clean", kContourClean}, {"Blurred", kContourBlurred}, {"Noisy", kContourNoisy}}},
+           {{"Clean", kContourClean}, {"Blurred", kSegmentsBlurred}, {"Noisy", kContourNoisy}}},
           {"segments, upright jitter", true, Selecting(POSE_UPRIGHT_JITTER), {}},
           {"approx, best fit, refined",
            false,
@@ -216,6 +221,10 @@ void PrintSummaryTable(const std::vector<Configuration>& configurations,
        [](const Figures& f, const Outcomes&) {
          return Format("%.2f px, %.2f px", f.drawnMedian, f.drawnWorst);
        }},
+      {"reprojection RMS on its corners, median, worst",
+       [](const Figures& f, const Outcomes&) {
+         return Format("%.2f px, %.2f px", f.reprojectionMedian, f.reprojectionWorst);
+       }},
       {"drawn square within 1.5 px",
        [](const Figures& f, const Outcomes&) {
          return Format("%.1f %%", f.found > 0 ? 100.0 * f.drawnCovering / f.found : 0.0);
@@ -249,6 +258,7 @@ void ExpectPosesWithinBounds(const Outcomes& outcomes, const PoseBounds& bounds)
   EXPECT_LE(all.rotationMedian, bounds.rotationMedian);
   EXPECT_LE(all.translationMedian, kMaxTranslationMedian);
   EXPECT_LE(all.drawnWorst, kDrawnSquarePixels);
+  EXPECT_LT(all.reprojectionWorst, bounds.reprojectionWorst);
   for (int bucket = 0; bucket < kTiltBucketCount; ++bucket) {
     SCOPED_TRACE(Format("tilt %.0f°", kTiltBuckets[bucket]));
     const Figures f = Summarise(outcomes, [bucket](const MarkerOutcome& m) {

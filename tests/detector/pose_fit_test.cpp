@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "detector/rendered_frames.h"
+#include "marker/planar_poses.h"
+#include "marker/pose_selection.h"
 #include "pemko.h"
 #include "render/pose.h"
+#include "support/detector_access.h"
 
 namespace pemko::test {
 namespace {
@@ -112,6 +115,44 @@ INSTANTIATE_TEST_SUITE_P(Frames, PoseFitTest,
                                             ::testing::Values(0, 10, 25, 45),
                                             ::testing::Values(0, 135, 250)),
                          FitCaseName);
+
+// Unrefined corners lie half a pixel inside the edges, the same on the near and the far side of
+// a tilted marker: the pose that fits them best leans the marker by a few tenths of a degree.
+// The detector's poses, taken from the outline those corners were traced on, are closer to the
+// truth, detected and tracked.
+class TracedCornerPoseTest : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
+
+TEST_P(TracedCornerPoseTest, PosesCloserThanTheBestFitToTheCorners) {
+  const auto [useSegments, tracking] = GetParam();
+  Detector detector;
+  Configure(detector, kHdCamera);
+  render::Frame frame = RenderScene(kHdCamera, TiltedEveryWay(45, 30, 0));
+  Detect(detector, frame.image, useSegments, tracking);
+  if (tracking) {
+    frame = RenderScene(kHdCamera, TiltedEveryWay(45, 30, 8));
+    Detect(detector, frame.image, useSegments, true);
+  }
+  ASSERT_EQ(detector.GetCountOfMarkersFound(), 8u);
+  const detail::DetectorInternals internals = detail::Internals(detector);
+  double ours = 0;
+  double fitted = 0;
+  for (const Marker& marker : Found(detector)) {
+    const render::Pose& truth = frame.truth.markers[static_cast<size_t>(marker.id)].pose;
+    ours += PoseErrorOf(marker, truth).rotationDegrees;
+    const PoseChoice best = BestFitPose(marker.corners, &internals.cameraMatrix,
+                                        &internals.distortionCoeffs);
+    fitted += RotationAngleBetween(best.pose.rotation, truth.rvec) * 180 / CV_PI;
+  }
+  EXPECT_LT(ours, 0.6 * fitted) << "mean rotation error " << ours / 8
+                                << " degrees, best fit to the corners " << fitted / 8;
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, TracedCornerPoseTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                           return PathName(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) ? "Tracked" : "Detected");
+                         });
 
 TEST(PoseSelectionSetting, BestFitUnlessSetAndCarriedByCopies) {
   Detector detector;

@@ -32,8 +32,7 @@ inline const render::Camera kHdCamera{1280, 720, 0.86};
 // outermost dark pixels, so each fitted edge lies about half a pixel inside the true edge (up to
 // a pixel on nearly axis-aligned edges, whose contour points share one whole-pixel coordinate),
 // and a corner moves inwards along its bisector by about 0.5 / sin(angle / 2): 1.3 pixels on
-// some tilted markers. On the segment path a breakpoint a few points before a corner adds a
-// little more, as the edge fitted from it takes in points of the neighbouring edge.
+// some tilted markers.
 constexpr double kCornerTolerance = 1.5;
 
 inline render::PlacedMarker Placed(int id, const render::Camera& camera,

@@ -106,5 +106,33 @@ TEST(SquarePoseRefinement, RecoversThePoseThroughLensDistortion) {
   }
 }
 
+// With the rotation held, the translation alone comes back from a disturbed start; from a
+// rotation a little off, it ends where no small move of it fits the corners better.
+TEST(SquarePoseRefinement, TranslationAloneFitsTheCorners) {
+  const Intrinsics camera({0, 0, 0, 0, 0});
+  for (const Scene& scene : Scenes(camera, 0.0, 100)) {
+    cv::Vec3d translation = scene.truth.tvec * 1.03 + cv::Vec3d(0.2, -0.1, 0);
+    RefineSquareTranslation(scene.corners.data(), &camera.matrix, &camera.distortion,
+                            scene.truth.rvec, translation);
+    EXPECT_LT(cv::norm(translation - scene.truth.tvec), 1e-6 * cv::norm(scene.truth.tvec));
+
+    const cv::Vec3d turned = scene.truth.rvec + cv::Vec3d(0.004, 0, -0.003);
+    translation = scene.truth.tvec;
+    RefineSquareTranslation(scene.corners.data(), &camera.matrix, &camera.distortion, turned,
+                            translation);
+    const double rms = ReprojectionRms(scene.corners.data(), &camera.matrix, &camera.distortion,
+                                       turned, translation);
+    for (int axis = 0; axis < 3; ++axis) {
+      for (const double step : {-1e-3, 1e-3}) {
+        cv::Vec3d moved = translation;
+        moved[axis] += step * cv::norm(translation);
+        EXPECT_GE(ReprojectionRms(scene.corners.data(), &camera.matrix, &camera.distortion,
+                                  turned, moved),
+                  rms - 1e-9);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pemko

@@ -1,6 +1,7 @@
 // scripts/demo and its output folder: what it refuses to replace (checked before anything is
 // built), and that it replaces its own earlier output.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
            return std::string(".");
          },
          true, ". is not empty"},
+        {"EmptyCurrentFolderAsDot", [](const ScratchFolder&) { return std::string("."); }, true,
+         ". is the current folder or holds it"},
         {"HiddenFileOnly",
          [](const ScratchFolder& w) {
            fs::create_directory(w / "dots");
@@ -177,6 +180,29 @@ TEST(DemoScript, ReplacesItsOwnOutputOnlyWhileNothingWasAdded) {
   EXPECT_EQ(third.exitCode, 1);
   EXPECT_NE(third.err.find("not an earlier output of this demo"), std::string::npos) << third.err;
   EXPECT_EQ(ReadWholeFile(out + "/frames/notes.txt"), "mine\n");
+}
+
+// A folder that is already there, a user's empty one and then the demo's output in it, is filled
+// in place: the same folder (inode, permissions) before and after each run.
+TEST(DemoScript, FillsAFolderThatIsThereInPlace) {
+  const ScratchFolder work;
+  const ScratchFolder logs;
+  const std::vector<std::string> environment{"PEMKO_DEMO_BUILD=" PEMKO_DEMO_BUILD_DIR};
+  const std::string out = work / "mine";
+  fs::create_directory(out);
+  fs::permissions(out, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  struct stat before {};
+  ASSERT_EQ(stat(out.c_str(), &before), 0);
+  for (int run = 0; run < 2; ++run) {
+    const ProcessResult result = RunDemo(logs, {out}, environment);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    struct stat after {};
+    ASSERT_EQ(stat(out.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "run " << run;
+    EXPECT_EQ(after.st_mode, before.st_mode) << "run " << run;
+    EXPECT_TRUE(fs::exists(out + "/detections.jsonl"));
+    EXPECT_EQ(ListTree(work.path()).size(), ListTree(out).size() + 1);  // nothing beside it
+  }
 }
 
 }  // namespace

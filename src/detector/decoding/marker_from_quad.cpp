@@ -1,5 +1,6 @@
 // Code reading: a candidate quad becomes a marker when its code is valid.
 #include "detector/decoding/decoding.h"
+#include "marker/marker_access.h"
 
 namespace pemko {
 
@@ -35,7 +36,10 @@ bool Detector::TryMarkerFromQuad(const Quad* quad) {
   }
   CvPoint2D32f markerCorners[4];
   detail::MarkerCornersFromQuad(quadPoints, edges.top, markerCorners);
-  markers.emplace_back(id, markerCorners, &cameraMatrix, &distortionCoeffs, poseSelection);
+  // Unrefined corners are the contour's, traced on its boundary pixels' centres.
+  markers.push_back(detail::MarkerAccess::Make(id, markerCorners, &cameraMatrix,
+                                               &distortionCoeffs, poseSelection,
+                                               !cornerRefinement));
   return true;
 }
 

@@ -29,18 +29,18 @@
 // * Errors: nothing here throws an exception of its own. Rejected candidates are dropped
 //   silently; OpenCV's own errors and allocation failures reach the caller, except through the
 //   plain entry points init and process, which never let anything escape.
-// * Threads: the library starts no thread of its own. A detection call runs wholly on the
-//   thread that makes it, unless Detector::SetParallelBinarisation hands its threshold to
-//   OpenCV's thread pool; while OpenCV is called on several threads at once (detectors on
-//   threads of their own, or the caller's own OpenCV work), OpenCV may still start that pool. Calls on one detector must not overlap. Different detectors may detect
-//   on different threads at once and find exactly what they would one after the other: each has
-//   its own images, storage and scratch memory, and the process-wide random source of the
-//   upright-jitter pose rule is locked (under that rule the draws a retry gets then depend on
-//   which thread comes first). What detectors still share are the two class-wide Quad
-//   thresholds, which each detection call reads once when it starts: a sized constructor or
-//   SetResolutionAndFOV writes them, and running one while another detector detects changes the
-//   thresholds of that detector's next calls (and races with a call that is starting). The
-//   plain entry points init and process share one detector and must not be called concurrently.
+// * Threads: the library starts no thread of its own. A detection call runs wholly on the thread
+//   that makes it, unless Detector::SetParallelBinarisation hands its threshold to OpenCV's thread
+//   pool; while OpenCV is called on several threads at once (detectors on threads of their own, or
+//   the caller's own OpenCV work), OpenCV may still start that pool. Calls on one detector must not
+//   overlap. Different detectors may detect on different threads at once and find exactly what they
+//   would one after the other: each has its own images, storage and scratch memory, and the
+//   process-wide random source of the upright-jitter pose rule is locked (under that rule the draws
+//   a retry gets then depend on which thread comes first). What detectors still share are the two
+//   class-wide Quad thresholds, which each detection call reads once when it starts: a sized
+//   constructor or SetResolutionAndFOV writes them, and running one while another detector detects
+//   changes the thresholds of that detector's next calls (and races with a call that is starting).
+//   The plain entry points init and process share one detector and must not be called concurrently.
 #ifndef PEMKO_H
 #define PEMKO_H
 
@@ -66,6 +66,7 @@ namespace pemko {
 namespace detail {
 struct MarkerAccess;
 struct QuadAccess;
+struct RefinementBuffers;
 struct Workspace;
 struct CandidateSearchSettings;
 }  // namespace detail
@@ -236,6 +237,8 @@ class Quad {
  private:
   friend struct detail::QuadAccess;
 
+  // RefineEdges over scratch buffers that outlive the call (a detector's, from quad to quad).
+  void RefineEdges(detail::RefinementBuffers& buffers);
   void DetermineQuality(double minArea, double minEdgeLength);
   QuadCategory SetQuadCategory() const;
 

@@ -21,6 +21,7 @@ struct Problem {
   std::array<cv::Vec2d, 4> image;  // normalised image coordinates: K^-1 applied, undistorted
   double fx;
   double fy;
+  bool undistorted;  // the corners had lens distortion taken out
 };
 
 bool HasDistortion(const CvMat* distortionCoeffs) {
@@ -44,6 +45,7 @@ Problem ProblemOf(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
     cv::undistortPoints(cv::Mat(4, 1, CV_32FC2, const_cast<CvPoint2D32f*>(corners)), out,
                         cv::Mat(k), cv::cvarrToMat(distortionCoeffs));
     for (int c = 0; c < 4; ++c) problem.image[c] = {undistorted[c].x, undistorted[c].y};
+    problem.undistorted = true;
     return problem;
   }
   const cv::Matx33d inverse = k.inv();
@@ -109,9 +111,10 @@ bool DampedStep(const cv::Matx66d& normal, const cv::Vec6d& gradient, double dam
   return true;
 }
 
-// Levenberg-Marquardt from the pose on, over the parameters from `First` on.
+// Levenberg-Marquardt from the pose on, over the parameters from `First` on; returns the final
+// cost.
 template <int First>
-void Refine(const Problem& problem, cv::Matx33d& rotation, cv::Vec3d& translation) {
+double Refine(const Problem& problem, cv::Matx33d& rotation, cv::Vec3d& translation) {
   cv::Matx66d normal;
   cv::Vec6d gradient;
   double cost = Cost(problem, rotation, translation, &normal, &gradient);
@@ -135,6 +138,7 @@ void Refine(const Problem& problem, cv::Matx33d& rotation, cv::Vec3d& translatio
     }
     if (step.dot(step) < kConvergedStep) break;
   }
+  return cost;
 }
 
 }  // namespace
@@ -149,13 +153,14 @@ void RefineSquarePose(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
   cv::Rodrigues(rotation, rotationVector);
 }
 
-void RefineSquareTranslation(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
-                             const CvMat* distortionCoeffs, const cv::Vec3d& rotationVector,
-                             cv::Vec3d& translation) {
+double RefineSquareTranslation(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
+                               const CvMat* distortionCoeffs, const cv::Vec3d& rotationVector,
+                               cv::Vec3d& translation) {
   const Problem problem = ProblemOf(corners, cameraMatrix, distortionCoeffs);
   cv::Matx33d rotation;
   cv::Rodrigues(rotationVector, rotation);
-  Refine<3>(problem, rotation, translation);
+  const double cost = Refine<3>(problem, rotation, translation);
+  return problem.undistorted ? NAN : std::sqrt(cost / 4);
 }
 
 }  // namespace pemko

@@ -16,10 +16,12 @@ namespace pemko {
 void RefineSquarePose(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
                       const CvMat* distortionCoeffs, cv::Vec3d& rotation, cv::Vec3d& translation);
 
-// The same with the rotation held: only the translation moves.
-void RefineSquareTranslation(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
-                             const CvMat* distortionCoeffs, const cv::Vec3d& rotation,
-                             cv::Vec3d& translation);
+// The same with the rotation held: only the translation moves. Returns the RMS distance
+// (pixels) of the projected model corners from the corners, or NaN for a camera with lens
+// distortion, whose distances it measures in the undistorted image.
+double RefineSquareTranslation(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
+                               const CvMat* distortionCoeffs, const cv::Vec3d& rotation,
+                               cv::Vec3d& translation);
 
 }  // namespace pemko
 

@@ -77,10 +77,12 @@ PoseChoice SteeredOrOtherPose(const CvPoint2D32f corners[4], const CvMat* camera
 void FitTranslationsToCorners(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
                               const CvMat* distortionCoeffs, PoseChoice& choice) {
   auto fit = [&](PlanarPose& pose) {
-    RefineSquareTranslation(corners, cameraMatrix, distortionCoeffs, pose.rotation,
-                            pose.translation);
-    pose.rms = ReprojectionRms(corners, cameraMatrix, distortionCoeffs, pose.rotation,
-                               pose.translation);
+    pose.rms = RefineSquareTranslation(corners, cameraMatrix, distortionCoeffs, pose.rotation,
+                                       pose.translation);
+    if (std::isnan(pose.rms)) {
+      pose.rms = ReprojectionRms(corners, cameraMatrix, distortionCoeffs, pose.rotation,
+                                 pose.translation);
+    }
   };
   fit(choice.pose);
   if (choice.alternative) fit(*choice.alternative);

@@ -83,13 +83,13 @@ void RefitAwayFromCorners(const detail::ContourPoints& points, const EdgeRuns ed
 
 void Quad::RefineEdges() {
   detail::RefinementBuffers buffers;
-  detail::QuadAccess::RefineEdges(*this, buffers);
+  RefineEdges(buffers);
 }
 
-void detail::QuadAccess::RefineEdges(Quad& quad, RefinementBuffers& buffers) {
-  const ContourPoints points(quad.contour, buffers.contourPoints);
+void Quad::RefineEdges(detail::RefinementBuffers& buffers) {
+  const detail::ContourPoints points(contour, buffers.contourPoints);
   EdgeRuns edges[4];
-  RunsOfEdges(quad.corners, quad.quality.category, edges);
+  RunsOfEdges(corners, quality.category, edges);
   float firstLines[4][4];
   FitEdgeLines(points, edges, firstLines, buffers.fitPoints);
   float lines[4][4];
@@ -106,9 +106,13 @@ void detail::QuadAccess::RefineEdges(Quad& quad, RefinementBuffers& buffers) {
                                   cv::Point2f(arriving[2], arriving[3]),
                                   cv::Point2f(leaving[0], leaving[1]),
                                   cv::Point2f(leaving[2], leaving[3]), intersection)) {
-      quad.corners[k % 4].point = cvPoint2D32f(intersection.x, intersection.y);
+      corners[k % 4].point = cvPoint2D32f(intersection.x, intersection.y);
     }
   }
+}
+
+void detail::QuadAccess::RefineEdges(Quad& quad, RefinementBuffers& buffers) {
+  quad.RefineEdges(buffers);
 }
 
 }  // namespace pemko

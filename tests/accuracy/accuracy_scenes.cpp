@@ -67,10 +67,13 @@ Pose PoseInCell(const Camera& camera, TiltKind kind, const FrameLayout& layout,
   for (int i = 0;; ++i) {
     // Should a layout's largest markers keep missing their cell, smaller ones are drawn.
     if (i > 0 && i % kTries == 0) maxSide = std::max(layout.minSide, maxSide * 0.95);
-    const cv::Point2d centre(cell.x + cell.width * random.Uniform(0.4, 0.6),
-                             cell.y + cell.height * random.Uniform(0.4, 0.6));
-    const Pose pose = render::PlacePose(camera, centre, random.Uniform(layout.minSide, maxSide),
-                                        DrawRotation(kind, random));
+    // One draw a statement, so that every compiler draws in the same order: the order the
+    // scenes have always had.
+    const double y = cell.y + cell.height * random.Uniform(0.4, 0.6);
+    const double x = cell.x + cell.width * random.Uniform(0.4, 0.6);
+    const cv::Matx33d rotation = DrawRotation(kind, random);
+    const double side = random.Uniform(layout.minSide, maxSide);
+    const Pose pose = render::PlacePose(camera, cv::Point2d(x, y), side, rotation);
     const auto printed = render::PrintedCorners(camera, pose, render::kDefaultMarginCells);
     if (render::InsideFrame(camera, pose, render::kDefaultMarginCells, kGap) &&
         InsideCell(printed, cell)) {

@@ -5,11 +5,14 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "api/api_frames.h"
 #include "api/small_markers.h"
 #include "pemko/detector.hpp"
 #include "support/quad_threshold_guard.h"
+#include "support/serial_opencv.h"
+#include "support/thread_count.h"
 
 namespace pemko {
 namespace {
@@ -18,8 +21,10 @@ using Results = std::vector<std::vector<Detection>>;
 
 // Frames of one camera, each twice so that tracking carries markers over: the three markers at
 // several sizes, upside down too (leaning forward, where the two planar poses fit nearly alike),
-// and small markers tilted towards every side.
+// and small markers tilted towards every side. Rendered on this thread alone, so that OpenCV's
+// pool does not start in this process.
 std::vector<cv::Mat> CameraFrames(cv::Size size) {
+  const test::SerialOpenCv serial;
   std::vector<cv::Mat> frames;
   for (double fraction : {0.12, 0.2, 0.28}) {
     cv::Mat frame = test::ThreeMarkerFrame(size, fraction).image;
@@ -56,6 +61,32 @@ bool Same(const Results& a, const Results& b) {
     }
   }
   return true;
+}
+
+// Frames of every kind the detector takes, and the grey and BGRA ones converted, run on the
+// caller's thread: the process keeps the threads it had. Meaningful only in a process whose
+// threads OpenCV has not yet added to.
+TEST(CallersThreadTest, EveryKindOfFrameLeavesTheThreadsAsTheyWere) {
+  cv::Mat bgr;
+  cv::Mat grey;
+  cv::Mat bgra;
+  {
+    const test::SerialOpenCv serial;
+    bgr = test::ThreeMarkerFrame({1280, 720}, 0.2).image;
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
+  }
+  if (test::ThreadCount() != 1) GTEST_SKIP() << "this process runs other threads already";
+  for (const bool tracking : {false, true}) {
+    Options options;
+    options.tracking = tracking;
+    MarkerDetector detector(options);
+    for (const cv::Mat& frame : {bgr, grey, bgra}) {
+      EXPECT_EQ(detector.detect(frame).size(), 3u);
+      EXPECT_EQ(detector.detect(frame).size(), 3u);
+    }
+  }
+  EXPECT_EQ(test::ThreadCount(), 1u);
 }
 
 struct Camera {

@@ -3,7 +3,6 @@
 // the caller's thread unless the detector is asked to use OpenCV's thread pool.
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
-#include <opencv2/core/utility.hpp>
 
 #include <string>
 #include <thread>
@@ -12,6 +11,8 @@
 
 #include "detector/rendered_frames.h"
 #include "render/sequence.h"
+#include "support/serial_opencv.h"
+#include "support/thread_count.h"
 
 namespace pemko::test {
 namespace {
@@ -66,19 +67,6 @@ const Mode kModes[] = {{"Approximation", false, false},
                        {"Segments", true, false},
                        {"TrackApproximation", false, true},
                        {"TrackSegments", true, true}};
-
-// The renderer's OpenCV calls on the calling thread alone, so that OpenCV's pool, whose own
-// synchronisation the thread sanitizer cannot see, never starts in this process.
-class SerialOpenCv {
- public:
-  SerialOpenCv() : threads_(cv::getNumThreads()) { cv::setNumThreads(0); }
-  ~SerialOpenCv() { cv::setNumThreads(threads_); }
-  SerialOpenCv(const SerialOpenCv&) = delete;
-  SerialOpenCv& operator=(const SerialOpenCv&) = delete;
-
- private:
-  int threads_;
-};
 
 // Markers tilted in every direction, 0 to 6 a frame, over clutter.
 std::vector<cv::Mat> TiltedFrames(const render::Camera& camera, int count, std::uint32_t seed) {
@@ -139,6 +127,26 @@ std::pair<Results, Results> DetectAtOnce(const render::Camera& camera,
 }
 
 class IndependentDetectorsTest : public ::testing::TestWithParam<Mode> {};
+
+// Detection runs on its caller's thread: detectors used one at a time leave the process with the
+// threads it had. (Calls at once on two threads can meet in OpenCV's process-wide marking of
+// nested loops, and OpenCV may then start its pool; this test comes first, before any such
+// call of the tests below can have started it.)
+TEST_P(IndependentDetectorsTest, OneCallAtATimeStartsNoThread) {
+  const render::Camera camera{640, 480, 0.86};
+  const std::vector<cv::Mat> frames = TiltedFrames(camera, 7, 31);
+  const std::size_t threads = ThreadCount();
+  Detector a;
+  Detector b;
+  Configure(a, camera);
+  Configure(b, camera);
+  std::size_t found = 0;
+  for (Detector* detector : {&a, &b, &a}) {
+    for (const auto& frame : DetectAll(*detector, frames, GetParam())) found += frame.size();
+  }
+  EXPECT_GT(found, 0u);
+  EXPECT_EQ(ThreadCount(), threads);
+}
 
 TEST_P(IndependentDetectorsTest, TwoThreadsAtOnceGiveTheSequentialResults) {
   const render::Camera camera{640, 480, 0.86};

@@ -12,6 +12,7 @@
 #include "host/fresh_plugin.h"
 #include "render/render.h"
 #include "support/photo_quad_frames.h"
+#include "support/thread_count.h"
 
 namespace pemko::test {
 namespace {
@@ -122,12 +123,6 @@ render::Frame OneMarker(const render::Camera& camera, int id, double shift = 0) 
   scene.markers.push_back(Placed(camera, id, {0.5 * camera.width + shift, 0.35 * camera.height},
                                  0.3 * camera.height, 20 + 40 * id));
   return Render(camera, scene);
-}
-
-// The threads of this process, one folder each under /proc/self/task.
-std::size_t ThreadCount() {
-  const std::filesystem::directory_iterator tasks("/proc/self/task");
-  return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
 }
 
 // The library runs on the host's thread: loading it, init and frames with markers to find leave

@@ -7,6 +7,7 @@
 #include <opencv2/calib3d.hpp>
 
 #include <array>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -93,6 +94,19 @@ TEST(SquarePoseRefinement, FitsAsWellAsOpenCvsRefinement) {
   }
 }
 
+// Through a distorting lens the refinement measures in the undistorted image, and leaves the
+// image's own RMS to the caller.
+TEST(SquarePoseRefinement, TranslationThroughLensDistortionLeavesTheRmsOpen) {
+  const Intrinsics camera({-0.25f, 0.08f, 0.001f, -0.0005f, 0});
+  const Scene scene = Scenes(camera, 0.0, 1)[0];
+  cv::Vec3d translation = scene.truth.tvec * 1.03;
+  EXPECT_TRUE(std::isnan(RefineSquareTranslation(scene.corners.data(), &camera.matrix,
+                                                 &camera.distortion, scene.truth.rvec,
+                                                 translation)));
+  // Lens distortion is taken out of the corners by OpenCV's iteration, to about 1e-5.
+  EXPECT_LT(cv::norm(translation - scene.truth.tvec), 1e-4 * cv::norm(scene.truth.tvec));
+}
+
 // Exact corners through a distorting lens: from a disturbed start the true pose comes back.
 TEST(SquarePoseRefinement, RecoversThePoseThroughLensDistortion) {
   const Intrinsics camera({-0.25f, 0.08f, 0.001f, -0.0005f, 0});
@@ -118,10 +132,11 @@ TEST(SquarePoseRefinement, TranslationAloneFitsTheCorners) {
 
     const cv::Vec3d turned = scene.truth.rvec + cv::Vec3d(0.004, 0, -0.003);
     translation = scene.truth.tvec;
-    RefineSquareTranslation(scene.corners.data(), &camera.matrix, &camera.distortion, turned,
-                            translation);
+    const double refinedRms = RefineSquareTranslation(
+        scene.corners.data(), &camera.matrix, &camera.distortion, turned, translation);
     const double rms = ReprojectionRms(scene.corners.data(), &camera.matrix, &camera.distortion,
                                        turned, translation);
+    EXPECT_NEAR(refinedRms, rms, 1e-4);
     for (int axis = 0; axis < 3; ++axis) {
       for (const double step : {-1e-3, 1e-3}) {
         cv::Vec3d moved = translation;

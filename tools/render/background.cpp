@@ -25,12 +25,18 @@ cv::Mat ClutterBackground(const cv::Size& size, std::uint32_t seed) {
   const int shapes = 6 + static_cast<int>(rng.uniform(0, 8));
   const double scale = std::min(size.width, size.height);
   for (int i = 0; i < shapes; ++i) {
-    const cv::Scalar colour(rng.uniform(40.0, 215.0), rng.uniform(40.0, 215.0),
-                            rng.uniform(40.0, 215.0));
-    const cv::Point2f centre(rng.uniform(0.0f, static_cast<float>(size.width)),
-                             rng.uniform(0.0f, static_cast<float>(size.height)));
-    const cv::Size2f extent(static_cast<float>(rng.uniform(0.05, 0.3) * scale),
-                            static_cast<float>(rng.uniform(0.02, 0.2) * scale));
+    // One draw a statement, so that every compiler draws in the same order: of each pair or
+    // triple the last value first, the order the backgrounds have always had.
+    const double red = rng.uniform(40.0, 215.0);
+    const double green = rng.uniform(40.0, 215.0);
+    const double blue = rng.uniform(40.0, 215.0);
+    const cv::Scalar colour(blue, green, red);
+    const float y = rng.uniform(0.0f, static_cast<float>(size.height));
+    const float x = rng.uniform(0.0f, static_cast<float>(size.width));
+    const cv::Point2f centre(x, y);
+    const double height = rng.uniform(0.02, 0.2) * scale;
+    const double width = rng.uniform(0.05, 0.3) * scale;
+    const cv::Size2f extent(static_cast<float>(width), static_cast<float>(height));
     const float angle = rng.uniform(0.0f, 180.0f);
     if (rng.uniform(0, 2) == 0) {
       cv::ellipse(clutter, cv::RotatedRect(centre, extent, angle), colour, cv::FILLED,

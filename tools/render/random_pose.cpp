@@ -40,8 +40,11 @@ std::optional<Pose> RandomPose(const Camera& camera, const PoseBounds& bounds, R
     const double axis = random.Uniform(0, 360);
     const double roll = random.Uniform(-bounds.maxRoll, bounds.maxRoll);
     const double half = side * printedCells / kMarkerCells / 2 + bounds.border;
-    const cv::Point2d centre(CentreCoordinate(random, camera.width, half),
-                             CentreCoordinate(random, camera.height, half));
+    // One draw a statement, so that every compiler draws in the same order: y first, the order
+    // the scenes have always had.
+    const double y = CentreCoordinate(random, camera.height, half);
+    const double x = CentreCoordinate(random, camera.width, half);
+    const cv::Point2d centre(x, y);
     const Pose pose =
         PlacePose(camera, centre, side, TiltRotation(axis, tilt) * FacingRotation(roll));
     if (InsideFrame(camera, pose, bounds.marginCells, bounds.border)) return pose;

@@ -5,7 +5,6 @@
 #include <CLI/CLI.hpp>
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "pemko.h"
 #include "scenes/draw.h"
 #include "scenes/frame_sets.h"
+#include "scenes/panning_video.h"
 
 namespace {
 
@@ -39,34 +39,6 @@ void ToHostLayout(const cv::Mat& bgr, std::vector<unsigned char>& host) {
     for (std::size_t i = 0; i < rowValues; ++i) out[4 * i] = row[i];
   }
 }
-
-// A camera panning across one photograph, scaled so that the frame covers a part of it.
-class PanningVideo {
- public:
-  PanningVideo(const std::vector<cv::Mat>& photos, cv::Size size) : size_(size) {
-    for (const cv::Mat& photo : photos) {
-      const double scale = std::max(1.6 * size.width / photo.cols, 1.6 * size.height / photo.rows);
-      cv::Mat scaled;
-      cv::resize(photo, scaled, cv::Size(), scale, scale, cv::INTER_AREA);
-      scenes_.push_back(scaled);
-    }
-    if (scenes_.empty()) scenes_.push_back(cv::Mat(size * 2, CV_8UC3, cv::Scalar::all(128)));
-  }
-
-  // Frame t: each photograph is crossed in 600 frames, on a diagonal sweep and back.
-  cv::Mat Frame(long t) const {
-    const cv::Mat& scene = scenes_[static_cast<std::size_t>(t / 600) % scenes_.size()];
-    const double phase = static_cast<double>(t % 600) / 300;
-    const double s = phase < 1 ? phase : 2 - phase;
-    const int x = static_cast<int>(s * (scene.cols - size_.width));
-    const int y = static_cast<int>((1 - s) * (scene.rows - size_.height));
-    return scene(cv::Rect(x, y, size_.width, size_.height));
-  }
-
- private:
-  cv::Size size_;
-  std::vector<cv::Mat> scenes_;
-};
 
 }  // namespace
 
@@ -99,7 +71,7 @@ int main(int argc, char** argv) {
   double out[160];
   // Everything the run shows is made first, so that the memory measured afterwards is the
   // library's and not the churn of this program's own images.
-  std::vector<PanningVideo> videos;
+  std::vector<pemko::bench::PanningVideo> videos;
   for (const cv::Size& size : kSizes) {
     videos.emplace_back(photos, size);
     pemko::bench::BenchFrames(size, 4);
@@ -107,7 +79,7 @@ int main(int argc, char** argv) {
   for (long start = 0; start < frames; start += sizeEvery) {
     const std::size_t sizeIndex = static_cast<std::size_t>(start / sizeEvery) % std::size(kSizes);
     const cv::Size size = kSizes[sizeIndex];
-    const PanningVideo& video = videos[sizeIndex];
+    const pemko::bench::PanningVideo& video = videos[sizeIndex];
     const pemko::bench::FrameSet& rendered = pemko::bench::BenchFrames(size, 4);
     init(size.width, size.height);
     for (long f = start; f < std::min(frames, start + sizeEvery); ++f) {

@@ -86,8 +86,8 @@ void AddOptions(CLI::App& app, Options& options) {
       ->check(tools::NumberIn(0, 1))
       ->capture_default_str();
   app.add_option("--update", options.updateThreshold,
-                 "Tracking: below this fraction (above --keep) the marker takes the new corners "
-                 "and pose without its code being read again; beyond it, it is read afresh")
+                 "Tracking: below this fraction (above --keep) a quad that still shows the marker's "
+                 "code gives it the new corners and pose; beyond it, the quad is read afresh")
       ->check(tools::NumberIn(0, 1))
       ->capture_default_str();
   app.add_option("--znear", options.zNear, "Near plane of the projection matrix, model units")

@@ -213,9 +213,10 @@ class Quad {
   PEMKO_API bool CheckCollision(const Quad& other) const;
   PEMKO_API bool IsBetterThan(const Quad& other) const;
   // Refits each edge to its contour points and moves the corners to the lines' intersections.
-  // The points within 1.5 px of a neighbouring edge's line (a rounded corner, or the end of the
-  // next edge where a corner's contour index lies before the corner) are left out of the fit
-  // when at least half of the edge's points remain.
+  // On a quad whose four edges the contour backs, the points within 1.5 px of a neighbouring
+  // edge's line (a rounded corner, or the end of the next edge where a corner's contour index
+  // lies before the corner) are left out of the fit when at least half of the edge's points
+  // remain.
   PEMKO_API void RefineEdges();
   // Sub-pixel corners from the grey frame (8-bit, one channel, the frame the quad was found in):
   // each edge refitted to the midpoints of the black-to-white transition across it, where the

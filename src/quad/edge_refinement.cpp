@@ -1,6 +1,6 @@
-// Sub-pixel corners: every edge refitted to the contour points that back it, then once more to
-// those of them that lie clear of the corners, and every corner moved to the intersection of its
-// two edge lines.
+// Sub-pixel corners: every edge refitted to the contour points that back it (on a quad that the
+// contour backs all round, once more to those of them that lie clear of the corners), and every
+// corner moved to the intersection of its two edge lines.
 #include <algorithm>
 #include <vector>
 
@@ -61,7 +61,8 @@ void FitEdgeLines(const detail::ContourPoints& points, const EdgeRuns edges[4],
 // frames (markers of 20 to 300 px, clean, blurred and noisy), the segment path's corners and
 // poses then match those of the polygon approximation from 1.5 px on; a wider margin leaves
 // the poses as they are and moves the corners further inwards, a narrower one keeps some of the
-// rounding.
+// rounding. Quads with a partly hidden edge or corner keep their first fit: refitted, 85.0 %
+// against 88.8 % of the markers with a hidden corner were found on pemko-compare's frames.
 constexpr double kCornerMargin = 1.5;
 // The second fit keeps at least this share of a run's points, and at least four, or the first
 // fit stays.
@@ -94,7 +95,9 @@ void Quad::RefineEdges(detail::RefinementBuffers& buffers) {
   FitEdgeLines(points, edges, firstLines, buffers.fitPoints);
   float lines[4][4];
   std::copy(&firstLines[0][0], &firstLines[0][0] + 16, &lines[0][0]);
-  RefitAwayFromCorners(points, edges, firstLines, lines, buffers.fitPoints);
+  if (quality.category == QUAD_COMPLETE) {
+    RefitAwayFromCorners(points, edges, firstLines, lines, buffers.fitPoints);
+  }
 
   // Corners 1, 2, 3, 0, each from the edge arriving at it and the edge leaving it; a corner
   // between parallel lines stays where it is.

@@ -20,7 +20,7 @@ namespace pemko {
 // as with no tie-break (0.03 % more than 10 degrees off clean, 0.31-0.34 % blurred and noisy
 // against 0.31-0.37 %; 0.06-0.37 % at 0.05 px, 0.7-1.3 % at 0.2 px); over all sizes, blurred and
 // noisy, poses more than 10 degrees off fall from 3.7-4.1 % to 3.3-3.4 % for markers whose true
-// pose is upright and rise from 4.2-4.5 % to 4.9-5.1 % for the others.
+// pose is upright and rise from 4.2-4.5 % to 4.9-5.0 % for the others.
 constexpr double kEqualFitMargin = 0.02;
 
 // A tracked marker leaves the side its previous pose steered it to only when the other side

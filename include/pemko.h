@@ -324,13 +324,14 @@ class Marker {
  private:
   friend struct detail::MarkerAccess;
 
-  // tracedCorners: the corners lie on the centres of an outline's boundary pixels, as the
-  // detector's unrefined quads give them, and best-fit poses allow for it.
+  // poseCorners, when given: the same corners refined on the image, from which a best-fit pose
+  // takes its rotation; its translation is still fitted to `corners`.
   Marker(int id, const CvPoint2D32f* corners, const CvMat* cameraMatrix,
-         const CvMat* distortionCoeffs, PoseSelection selection, bool tracedCorners);
+         const CvMat* distortionCoeffs, PoseSelection selection,
+         const CvPoint2D32f* poseCorners);
   bool UpdateState(const Quad& quad, double keepThreshold, double updateThreshold,
                    const CvMat* cameraMatrix, const CvMat* distortionCoeffs,
-                   PoseSelection selection, bool tracedCorners);
+                   PoseSelection selection, const Quad* poseQuad);
   PEMKO_API double MinimalRelativeDistToQuad(const Quad& quad, int& rotation) const;
   void ReleaseMatrices();
 };

@@ -257,10 +257,13 @@ enum PoseSelection : std::int32_t {
   // Solve both poses, polish each on the corners, keep the one that fits them better; when the
   // two fit equally well (within 0.02 px RMS), the one whose z axis points up the image. Every
   // pose reprojects onto its corners; tracking also switches to the other pose when that fits
-  // the new corners clearly better. The default. The detector's unrefined corners lie half a
-  // pixel inside the edges, traced through the boundary pixels' centres: for them the poses are
-  // solved on the outline's corners (each edge moved out by half the pixel's extent across it)
-  // and only their translations fitted to the corners, so that tilted markers do not lean.
+  // the new corners clearly better. The default. The detector's unrefined corners lie about half
+  // a pixel inside the edges, traced through the boundary pixels' centres, and blur and local
+  // contrast move them: for them the poses are solved on the same corners refined on the grey
+  // frame (as SetCornerRefinement does, the reported corners left as they are) and only their
+  // translations fitted to the reported corners, so that tilted and blurred markers do not lean.
+  // Where such a pose would miss the reported corners by more than 0.4 px RMS, the pose is solved
+  // on the outline's corners instead (each edge moved out by half the pixel's extent across it).
   POSE_BEST_FIT = 0,
   // The earlier rule, for callers that rely on it: one solve; if its z axis does not point up the
   // image, up to 49 solves from corners jittered by 2 px (from the process-wide random source)
@@ -324,13 +327,14 @@ class Marker {
  private:
   friend struct detail::MarkerAccess;
 
-  // tracedCorners: the corners lie on the centres of an outline's boundary pixels, as the
-  // detector's unrefined quads give them, and best-fit poses allow for it.
+  // poseCorners, when given: the same corners refined on the image, from which a best-fit pose
+  // takes its rotation; its translation is still fitted to `corners`.
   Marker(int id, const CvPoint2D32f* corners, const CvMat* cameraMatrix,
-         const CvMat* distortionCoeffs, PoseSelection selection, bool tracedCorners);
+         const CvMat* distortionCoeffs, PoseSelection selection,
+         const CvPoint2D32f* poseCorners);
   bool UpdateState(const Quad& quad, double keepThreshold, double updateThreshold,
                    const CvMat* cameraMatrix, const CvMat* distortionCoeffs,
-                   PoseSelection selection, bool tracedCorners);
+                   PoseSelection selection, const Quad* poseQuad);
   PEMKO_API double MinimalRelativeDistToQuad(const Quad& quad, int& rotation) const;
   void ReleaseMatrices();
 };

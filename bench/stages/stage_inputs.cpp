@@ -110,7 +110,7 @@ StageInputs::StageInputs(cv::Size size, int markers)
         continue;
       const int id = detail::ReadCodeAndCheckValidity(reader, grid, edges.top);
       if (id < 0) continue;
-      DecodedQuad decoded{id, {}};
+      DecodedQuad decoded{id, {}, quad, edges.top};
       detail::MarkerCornersFromQuad(points, edges.top, decoded.corners.data());
       frame.decoded.push_back(decoded);
     }

@@ -18,6 +18,8 @@ namespace pemko::bench {
 struct DecodedQuad {
   int id;
   std::array<CvPoint2D32f, 4> corners;  // marker order
+  Quad quad;                            // the quad the corners are from, unrefined
+  Detector::EdgeOrientation top;        // the quad's edge that is the marker's top
 };
 
 struct StageFrame {

@@ -328,27 +328,39 @@ struct Camera {
   CvMat distortion;
 };
 
-// Markers made from the decoded corners: as a caller's own corners (exact), or as the detector
-// makes them from its unrefined, traced corners.
-void MakeMarkers(benchmark::State& state, const StageInputs& inputs, bool tracedCorners) {
+// Markers made from the decoded corners, as a caller's own corners (exact).
+void Pose(benchmark::State& state, const StageInputs& inputs) {
   Camera camera(inputs.settings());
   EachFrame(state, inputs, [&](const StageFrame& frame) {
     for (const DecodedQuad& d : frame.decoded) {
       const Marker marker = detail::MarkerAccess::Make(d.id, d.corners.data(), &camera.matrix,
-                                                       &camera.distortion, POSE_BEST_FIT,
-                                                       tracedCorners);
+                                                       &camera.distortion, POSE_BEST_FIT, nullptr);
       benchmark::DoNotOptimize(marker.translationVector);
     }
   });
   state.counters["markers"] = static_cast<double>(inputs.frames()[0].decoded.size());
 }
 
-void Pose(benchmark::State& state, const StageInputs& inputs) {
-  MakeMarkers(state, inputs, false);
-}
-
-void PoseOnTracedCorners(benchmark::State& state, const StageInputs& inputs) {
-  MakeMarkers(state, inputs, true);
+// As the detector makes markers from unrefined corners: the quad refined on the grey frame for
+// the pose's rotation, the translation fitted to the unrefined corners.
+void PoseOnUnrefinedCorners(benchmark::State& state, const StageInputs& inputs) {
+  Camera camera(inputs.settings());
+  EachFrame(state, inputs, [&](const StageFrame& frame) {
+    CvMat grey = cvMat(frame.grey);
+    for (const DecodedQuad& d : frame.decoded) {
+      Quad refined = d.quad;
+      refined.RefineCornersOnImage(&grey, &camera.matrix, &camera.distortion);
+      CvPoint2D32f points[4];
+      for (int k = 0; k < 4; ++k) points[k] = refined.GetCorner(k)->point;
+      CvPoint2D32f poseCorners[4];
+      detail::MarkerCornersFromQuad(points, d.top, poseCorners);
+      const Marker marker = detail::MarkerAccess::Make(d.id, d.corners.data(), &camera.matrix,
+                                                       &camera.distortion, POSE_BEST_FIT,
+                                                       poseCorners);
+      benchmark::DoNotOptimize(marker.translationVector);
+    }
+  });
+  state.counters["markers"] = static_cast<double>(inputs.frames()[0].decoded.size());
 }
 
 // The markers of the previous frame offered every quad of this one, as tracking does: the list
@@ -475,7 +487,7 @@ const NamedCase kCases[] = {
     {"code_image_warp", CodeImageWarpOwn},
 #endif
     {"pose", Pose},
-    {"pose_on_traced_corners", PoseOnTracedCorners},
+    {"pose_on_unrefined_corners", PoseOnUnrefinedCorners},
     {"tracking_update", TrackingUpdate},
 };
 

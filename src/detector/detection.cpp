@@ -1,5 +1,6 @@
 // The per-frame driver: candidate quads, tracked markers carried over, the rest decoded.
 #include <list>
+#include <optional>
 #include <vector>
 
 #include "detector/candidates/candidates.h"
@@ -66,7 +67,7 @@ struct Tracking {
   const CvMat* cameraMatrix;
   const CvMat* distortionCoeffs;
   PoseSelection selection;
-  bool tracedCorners;  // the quads' corners are the contours' own, not refined on the image
+  const CvMat* poseGray;  // unrefined quads: the grey frame their poses' corners are refined on
 };
 
 // Offers the quad to the previous markers in their order; the first that takes it is moved, in
@@ -81,10 +82,17 @@ bool CarryOver(std::list<Marker>& candidates, const Quad& quad, QuadCode& code,
     // Only a quad near enough for the marker to take it is worth reading.
     if (!(distance < tracking.keepThreshold || distance < tracking.updateThreshold)) continue;
     if (!code.ShowsTrackedCode(it->id, pairing.shift)) continue;
+    // A marker that is only kept solves no pose.
+    std::optional<Quad> poseQuad;
+    if (tracking.poseGray != nullptr && !(distance < tracking.keepThreshold)) {
+      poseQuad = quad;
+      poseQuad->RefineCornersOnImage(tracking.poseGray, tracking.cameraMatrix,
+                                     tracking.distortionCoeffs);
+    }
     if (detail::MarkerAccess::TryUpdateState(*it, quad, tracking.keepThreshold,
                                              tracking.updateThreshold, tracking.cameraMatrix,
                                              tracking.distortionCoeffs, tracking.selection,
-                                             tracking.tracedCorners)) {
+                                             poseQuad ? &*poseQuad : nullptr)) {
       found.push_back(*it);
       candidates.erase(it);
       return true;
@@ -131,7 +139,7 @@ void Detector::DetectTrackMarkers(void* image, bool useSegments, double keepThre
   if (grayImage == nullptr) return;
   const detail::CandidateSearchSettings settings = CandidateSettings();
   const Tracking tracking{keepThreshold,  updateThreshold, &cameraMatrix, &distortionCoeffs,
-                          poseSelection, !cornerRefinement};
+                          poseSelection, cornerRefinement ? nullptr : grayImage};
 
   // 2. The candidate quads of the frame.
   const StorageClearing clearing(storage);

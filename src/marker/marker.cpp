@@ -19,10 +19,11 @@ Marker::Marker(int id, const CvPoint2D32f* imageCorners, const CvMat* cameraMatr
 
 Marker::Marker(int id, const CvPoint2D32f* imageCorners, const CvMat* cameraMatrix,
                const CvMat* distortionCoeffs, PoseSelection selection)
-    : Marker(id, imageCorners, cameraMatrix, distortionCoeffs, selection, false) {}
+    : Marker(id, imageCorners, cameraMatrix, distortionCoeffs, selection, nullptr) {}
 
 Marker::Marker(int id, const CvPoint2D32f* imageCorners, const CvMat* cameraMatrix,
-               const CvMat* distortionCoeffs, PoseSelection selection, bool tracedCorners)
+               const CvMat* distortionCoeffs, PoseSelection selection,
+               const CvPoint2D32f* poseCorners)
     : id(id),
       state(kMarkerDecoded),
       relativeDist(0.0),
@@ -40,8 +41,9 @@ Marker::Marker(int id, const CvPoint2D32f* imageCorners, const CvMat* cameraMatr
     SolveUprightByJitter(corners, cameraMatrix, distortionCoeffs, rotationVector,
                          translationVector);
     StoreSolvedInPlace(*this, cameraMatrix, distortionCoeffs);
-  } else if (tracedCorners) {
-    StoreChoice(BestFitPoseOnTracedCorners(corners, cameraMatrix, distortionCoeffs), *this);
+  } else if (poseCorners != nullptr) {
+    StoreChoice(BestFitPoseOnRefinedCorners(corners, poseCorners, cameraMatrix, distortionCoeffs),
+                *this);
   } else {
     StoreChoice(BestFitPose(corners, cameraMatrix, distortionCoeffs), *this);
   }
@@ -50,8 +52,8 @@ Marker::Marker(int id, const CvPoint2D32f* imageCorners, const CvMat* cameraMatr
 
 Marker detail::MarkerAccess::Make(int id, const CvPoint2D32f* corners,
                                   const CvMat* cameraMatrix, const CvMat* distortionCoeffs,
-                                  PoseSelection selection, bool tracedCorners) {
-  return Marker(id, corners, cameraMatrix, distortionCoeffs, selection, tracedCorners);
+                                  PoseSelection selection, const CvPoint2D32f* poseCorners) {
+  return Marker(id, corners, cameraMatrix, distortionCoeffs, selection, poseCorners);
 }
 
 Marker::Marker(const Marker& other)

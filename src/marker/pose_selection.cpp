@@ -97,4 +97,13 @@ PoseChoice BestFitPoseOnTracedCorners(const CvPoint2D32f corners[4], const CvMat
   return choice;
 }
 
+PoseChoice BestFitPoseOnRefinedCorners(const CvPoint2D32f corners[4],
+                                       const CvPoint2D32f refined[4], const CvMat* cameraMatrix,
+                                       const CvMat* distortionCoeffs) {
+  PoseChoice choice = BestFitPose(refined, cameraMatrix, distortionCoeffs);
+  FitTranslationsToCorners(corners, cameraMatrix, distortionCoeffs, choice);
+  if (choice.pose.rms <= kMaxRmsOnReportedCorners) return choice;
+  return BestFitPoseOnTracedCorners(corners, cameraMatrix, distortionCoeffs);
+}
+
 }  // namespace pemko

@@ -59,6 +59,17 @@ PoseChoice BestFitPoseOnTracedCorners(const CvPoint2D32f corners[4], const CvMat
                                       const CvMat* distortionCoeffs,
                                       double equalFitMargin = kEqualFitMargin);
 
+// A pose whose rotation comes from refined corners keeps it while its fit to the corners the
+// marker reports stays within this (RMS, pixels).
+constexpr double kMaxRmsOnReportedCorners = 0.4;
+
+// For traced corners with the same corners refined on the image: the best-fit choice on the
+// refined corners, translations fitted to the traced ones; BestFitPoseOnTracedCorners when that
+// pose misses the traced corners by more than kMaxRmsOnReportedCorners.
+PoseChoice BestFitPoseOnRefinedCorners(const CvPoint2D32f corners[4],
+                                       const CvPoint2D32f refined[4], const CvMat* cameraMatrix,
+                                       const CvMat* distortionCoeffs);
+
 }  // namespace pemko
 
 #endif  // PEMKO_MARKER_POSE_SELECTION_H

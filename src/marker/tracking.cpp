@@ -12,6 +12,22 @@
 
 namespace pemko {
 
+namespace {
+
+// The previous pose polished on poseCorners, or the other planar pose when that fits them
+// clearly better (a marker that turned through face-on); translations then fitted to `corners`
+// when those are not the pose's own.
+PoseChoice SteeredChoice(const CvPoint2D32f corners[4], const CvPoint2D32f poseCorners[4],
+                         PlanarPose steered, const CvMat* cameraMatrix,
+                         const CvMat* distortionCoeffs) {
+  PolishPose(poseCorners, cameraMatrix, distortionCoeffs, steered);
+  PoseChoice choice = SteeredOrOtherPose(poseCorners, cameraMatrix, distortionCoeffs, steered);
+  if (poseCorners != corners) FitTranslationsToCorners(corners, cameraMatrix, distortionCoeffs, choice);
+  return choice;
+}
+
+}  // namespace
+
 double Marker::MinimalRelativeDistToQuad(const Quad& quad, int& rotation) const {
   const detail::CornerPairing pairing = detail::BestCornerPairing(corners, quad);
   if (pairing.shift >= 0) rotation = pairing.shift;
@@ -29,20 +45,20 @@ bool Marker::TryUpdateState(const Quad& quad, double keepThreshold, double updat
                             const CvMat* cameraMatrix, const CvMat* distortionCoeffs,
                             PoseSelection selection) {
   return UpdateState(quad, keepThreshold, updateThreshold, cameraMatrix, distortionCoeffs,
-                     selection, false);
+                     selection, nullptr);
 }
 
 bool detail::MarkerAccess::TryUpdateState(Marker& marker, const Quad& quad, double keepThreshold,
                                           double updateThreshold, const CvMat* cameraMatrix,
                                           const CvMat* distortionCoeffs, PoseSelection selection,
-                                          bool tracedCorners) {
+                                          const Quad* poseQuad) {
   return marker.UpdateState(quad, keepThreshold, updateThreshold, cameraMatrix,
-                            distortionCoeffs, selection, tracedCorners);
+                            distortionCoeffs, selection, poseQuad);
 }
 
 bool Marker::UpdateState(const Quad& quad, double keepThreshold, double updateThreshold,
                          const CvMat* cameraMatrix, const CvMat* distortionCoeffs,
-                         PoseSelection selection, bool tracedCorners) {
+                         PoseSelection selection, const Quad* poseQuad) {
   int rotation = -1;
   const double distance = MinimalRelativeDistToQuad(quad, rotation);
   if (distance < keepThreshold) {
@@ -61,18 +77,21 @@ bool Marker::UpdateState(const Quad& quad, double keepThreshold, double updateTh
                     translationVector, true);
     StoreSolvedInPlace(*this, cameraMatrix, distortionCoeffs);
   } else {
-    // The pose is chosen on the outline's corners when the quad's are traced ones.
-    CvPoint2D32f outline[4];
-    if (tracedCorners) {
-      CornersOnTheOutline(corners, outline);
+    const PlanarPose previous = StoredPose(*this, cameraMatrix, distortionCoeffs);
+    PoseChoice choice;
+    if (poseQuad == nullptr) {
+      choice = SteeredChoice(corners, corners, previous, cameraMatrix, distortionCoeffs);
     } else {
-      std::copy(corners, corners + 4, outline);
+      // Rotations from the refined quad's corners while the pose still fits the quad's own.
+      CvPoint2D32f refined[4];
+      for (int j = 0; j < 4; ++j) refined[j] = poseQuad->GetCorner((rotation + j) % 4)->point;
+      choice = SteeredChoice(corners, refined, previous, cameraMatrix, distortionCoeffs);
+      if (!(choice.pose.rms <= kMaxRmsOnReportedCorners)) {
+        CvPoint2D32f outline[4];
+        CornersOnTheOutline(corners, outline);
+        choice = SteeredChoice(corners, outline, previous, cameraMatrix, distortionCoeffs);
+      }
     }
-    PlanarPose steered = StoredPose(*this, cameraMatrix, distortionCoeffs);
-    PolishPose(outline, cameraMatrix, distortionCoeffs, steered);
-    // A marker that turned through face-on comes to fit the other side clearly better.
-    PoseChoice choice = SteeredOrOtherPose(outline, cameraMatrix, distortionCoeffs, steered);
-    if (tracedCorners) FitTranslationsToCorners(corners, cameraMatrix, distortionCoeffs, choice);
     StoreChoice(choice, *this);
   }
   relativeDist = distance;

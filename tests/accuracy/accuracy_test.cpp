@@ -51,17 +51,16 @@ struct PoseBounds {
 constexpr double kMaxTranslationMedian = 1.5;  // per cent of the distance
 
 // The goal is best-fit poses at most 0.5 % wrong at every tilt, 0.25 degrees off at the median,
-// and every pose within 0.5 px RMS of its own corners on clean frames. Both paths' corners come
-// from the same edge fits; their best-fit poses meet the goal on clean and noisy frames (medians
-// 0.11-0.12 degrees, none wrong, RMS at most 0.37 px); blurred by 1.5 px their medians are
-// 0.21-0.22 degrees on the approximation path and 0.24-0.25 on the segment path, with one facing
-// marker in 263 wrong and RMS up to 0.75 px. The bounds sit a little above those figures.
-constexpr PoseBounds kContourClean{0.005, 0.14, 0.5};
-constexpr PoseBounds kContourNoisy{0.005, 0.15, 0.5};
-constexpr PoseBounds kApproxBlurred{0.005, 0.25, 0.85};
-constexpr PoseBounds kSegmentsBlurred{0.005, 0.28, 0.85};
-// Sub-pixel corners take both paths well below it: medians of 0.02 degrees, 0.05 on noisy frames,
-// RMS at most 0.11 px.
+// and every pose within 0.5 px RMS of its own corners on clean frames. Both paths' unrefined
+// corners take their poses' rotations from the same corners refined on the grey frame: medians of
+// 0.02 degrees clean and blurred by 1.5 px, 0.05 noisy, at most 0.03 / 0.04 / 0.06 in any tilt
+// bucket, none wrong; their translations fitted to the unrefined corners leave RMS up to 0.40 px
+// clean and noisy, 0.75 px blurred. The bounds sit a little above those figures.
+constexpr PoseBounds kContourClean{0.005, 0.04, 0.5};
+constexpr PoseBounds kContourNoisy{0.005, 0.07, 0.5};
+constexpr PoseBounds kContourBlurred{0.005, 0.04, 0.85};
+// Sub-pixel corners take both paths to the same medians (0.02 degrees, 0.05 on noisy frames),
+// and their poses to RMS at most 0.11 px.
 constexpr PoseBounds kRefined{0.005, 0.04, 0.2};
 constexpr PoseBounds kRefinedNoisy{0.005, 0.07, 0.2};
 
@@ -93,12 +92,12 @@ std::vector<Configuration> Configurations() {
   return {{"approx, best fit",
            false,
            Selecting(POSE_BEST_FIT),
-           {{"Clean", kContourClean}, {"Blurred", kApproxBlurred}, {"Noisy", kContourNoisy}}},
+           {{"Clean", kContourClean}, {"Blurred", kContourBlurred}, {"Noisy", kContourNoisy}}},
           {"approx, upright jitter", false, Selecting(POSE_UPRIGHT_JITTER), {}},
           {"segments, best fit",
            true,
            Selecting(POSE_BEST_FIT),
-           {{"Clean", kContourClean}, {"Blurred", kSegmentsBlurred}, {"Noisy", kContourNoisy}}},
+           {{"Clean", kContourClean}, {"Blurred", kContourBlurred}, {"Noisy", kContourNoisy}}},
           {"segments, upright jitter", true, Selecting(POSE_UPRIGHT_JITTER), {}},
           {"approx, best fit, refined",
            false,

@@ -29,17 +29,19 @@ bool Detector::TryMarkerFromQuad(const Quad* quad) {
   const int id = ReadCodeAndCheckValidity(grid, edges.top);
   if (id < 0) return false;
 
-  if (cornerRefinement) {
-    Quad refined = *quad;
-    refined.RefineCornersOnImage(grayImage, &cameraMatrix, &distortionCoeffs);
-    for (int k = 0; k < 4; ++k) quadPoints[k] = refined.GetCorner(k)->point;
-  }
+  // The refined corners are the marker's when refinement is on, else only its pose's.
+  Quad refined = *quad;
+  refined.RefineCornersOnImage(grayImage, &cameraMatrix, &distortionCoeffs);
+  CvPoint2D32f refinedPoints[4];
+  for (int k = 0; k < 4; ++k) refinedPoints[k] = refined.GetCorner(k)->point;
   CvPoint2D32f markerCorners[4];
-  detail::MarkerCornersFromQuad(quadPoints, edges.top, markerCorners);
-  // Unrefined corners are the contour's, traced on its boundary pixels' centres.
+  CvPoint2D32f poseCorners[4];
+  detail::MarkerCornersFromQuad(cornerRefinement ? refinedPoints : quadPoints, edges.top,
+                                markerCorners);
+  detail::MarkerCornersFromQuad(refinedPoints, edges.top, poseCorners);
   markers.push_back(detail::MarkerAccess::Make(id, markerCorners, &cameraMatrix,
                                                &distortionCoeffs, poseSelection,
-                                               !cornerRefinement));
+                                               cornerRefinement ? nullptr : poseCorners));
   return true;
 }
 

@@ -6,7 +6,6 @@
 
 #include "marker/pose.h"
 #include "marker/pose_refinement.h"
-#include "marker/traced_outline.h"
 
 namespace pemko {
 
@@ -88,22 +87,34 @@ void FitTranslationsToCorners(const CvPoint2D32f corners[4], const CvMat* camera
   if (choice.alternative) fit(*choice.alternative);
 }
 
+namespace {
+
+// The best-fit choice on poseCorners, translations fitted to the traced corners.
+PoseChoice BestFitWithTranslationsOn(const CvPoint2D32f traced[4],
+                                     const CvPoint2D32f poseCorners[4], const CvMat* cameraMatrix,
+                                     const CvMat* distortionCoeffs, double equalFitMargin) {
+  PoseChoice choice = BestFitPose(poseCorners, cameraMatrix, distortionCoeffs, equalFitMargin);
+  FitTranslationsToCorners(traced, cameraMatrix, distortionCoeffs, choice);
+  return choice;
+}
+
+}  // namespace
+
 PoseChoice BestFitPoseOnTracedCorners(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
                                       const CvMat* distortionCoeffs, double equalFitMargin) {
   CvPoint2D32f outline[4];
   CornersOnTheOutline(corners, outline);
-  PoseChoice choice = BestFitPose(outline, cameraMatrix, distortionCoeffs, equalFitMargin);
-  FitTranslationsToCorners(corners, cameraMatrix, distortionCoeffs, choice);
-  return choice;
+  return BestFitWithTranslationsOn(corners, outline, cameraMatrix, distortionCoeffs,
+                                   equalFitMargin);
 }
 
 PoseChoice BestFitPoseOnRefinedCorners(const CvPoint2D32f corners[4],
                                        const CvPoint2D32f refined[4], const CvMat* cameraMatrix,
                                        const CvMat* distortionCoeffs) {
-  PoseChoice choice = BestFitPose(refined, cameraMatrix, distortionCoeffs);
-  FitTranslationsToCorners(corners, cameraMatrix, distortionCoeffs, choice);
-  if (choice.pose.rms <= kMaxRmsOnReportedCorners) return choice;
-  return BestFitPoseOnTracedCorners(corners, cameraMatrix, distortionCoeffs);
+  return OnRefinedElseOutline(corners, refined, [&](const CvPoint2D32f* poseCorners) {
+    return BestFitWithTranslationsOn(corners, poseCorners, cameraMatrix, distortionCoeffs,
+                                     kEqualFitMargin);
+  });
 }
 
 }  // namespace pemko

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "marker/planar_poses.h"
+#include "marker/traced_outline.h"
 
 namespace pemko {
 
@@ -63,9 +64,22 @@ PoseChoice BestFitPoseOnTracedCorners(const CvPoint2D32f corners[4], const CvMat
 // marker reports stays within this (RMS, pixels).
 constexpr double kMaxRmsOnReportedCorners = 0.4;
 
-// For traced corners with the same corners refined on the image: the best-fit choice on the
-// refined corners, translations fitted to the traced ones; BestFitPoseOnTracedCorners when that
-// pose misses the traced corners by more than kMaxRmsOnReportedCorners.
+// The rule for traced corners with the same corners refined on the image: `solve(poseCorners)`
+// gives a choice made on poseCorners with its translations fitted to the traced corners; it runs
+// on the refined corners, and on the outline's corners when that pose misses the traced corners
+// by more than kMaxRmsOnReportedCorners.
+template <typename Solve>
+PoseChoice OnRefinedElseOutline(const CvPoint2D32f traced[4], const CvPoint2D32f refined[4],
+                                Solve solve) {
+  PoseChoice choice = solve(refined);
+  if (choice.pose.rms <= kMaxRmsOnReportedCorners) return choice;
+  CvPoint2D32f outline[4];
+  CornersOnTheOutline(traced, outline);
+  return solve(outline);
+}
+
+// For traced corners with the same corners refined on the image: the best-fit choice, by the
+// rule of OnRefinedElseOutline.
 PoseChoice BestFitPoseOnRefinedCorners(const CvPoint2D32f corners[4],
                                        const CvPoint2D32f refined[4], const CvMat* cameraMatrix,
                                        const CvMat* distortionCoeffs);

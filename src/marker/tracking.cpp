@@ -7,7 +7,6 @@
 #include "marker/pose.h"
 #include "marker/pose_selection.h"
 #include "marker/stored_pose.h"
-#include "marker/traced_outline.h"
 #include "pemko.h"
 
 namespace pemko {
@@ -85,12 +84,9 @@ bool Marker::UpdateState(const Quad& quad, double keepThreshold, double updateTh
       // Rotations from the refined quad's corners while the pose still fits the quad's own.
       CvPoint2D32f refined[4];
       for (int j = 0; j < 4; ++j) refined[j] = poseQuad->GetCorner((rotation + j) % 4)->point;
-      choice = SteeredChoice(corners, refined, previous, cameraMatrix, distortionCoeffs);
-      if (!(choice.pose.rms <= kMaxRmsOnReportedCorners)) {
-        CvPoint2D32f outline[4];
-        CornersOnTheOutline(corners, outline);
-        choice = SteeredChoice(corners, outline, previous, cameraMatrix, distortionCoeffs);
-      }
+      choice = OnRefinedElseOutline(corners, refined, [&](const CvPoint2D32f* poseCorners) {
+        return SteeredChoice(corners, poseCorners, previous, cameraMatrix, distortionCoeffs);
+      });
     }
     StoreChoice(choice, *this);
   }

@@ -84,18 +84,16 @@ std::vector<MarkerRecord> Measure(const std::vector<test::AccuracyFrame>& frames
     detector.DetectMarkers(&header, useSegments, false);
     const std::vector<Marker>& found = *detector.GetAllMarkers();
     const std::vector<int> matches = test::MatchDetections(frame.truth, found);
+    const PoseCamera camera(&internals.cameraMatrix, &internals.distortionCoeffs);
     for (size_t t = 0; t < matches.size(); ++t) {
       if (matches[t] < 0) continue;
       const render::MarkerTruth& truth = frame.truth.markers[t];
-      MarkerRecord record{truth.sidePixels,
-                          IsUpright(truth.pose.rvec, truth.pose.tvec, &internals.cameraMatrix,
-                                    &internals.distortionCoeffs),
-                          {}};
+      MarkerRecord record{
+          truth.sidePixels, IsUpright(truth.pose.rvec, truth.pose.tvec, camera), {}};
       for (size_t m = 0; m < kMargins.size(); ++m) {
         // As the detector chooses poses on its traced corners.
         const PoseChoice choice =
-            BestFitPoseOnTracedCorners(found[matches[t]].corners, &internals.cameraMatrix,
-                                       &internals.distortionCoeffs, kMargins[m]);
+            BestFitPoseOnTracedCorners(found[matches[t]].corners, camera, kMargins[m]);
         record.rotationDegrees[m] = test::RotationErrorDegrees(choice.pose.rotation, truth.pose);
       }
       records.push_back(record);

@@ -40,12 +40,13 @@ Marker::Marker(int id, const CvPoint2D32f* imageCorners, const CvMat* cameraMatr
   if (selection == POSE_UPRIGHT_JITTER) {
     SolveUprightByJitter(corners, cameraMatrix, distortionCoeffs, rotationVector,
                          translationVector);
-    StoreSolvedInPlace(*this, cameraMatrix, distortionCoeffs);
+    StoreSolvedInPlace(*this, PoseCamera(cameraMatrix, distortionCoeffs));
   } else if (poseCorners != nullptr) {
-    StoreChoice(BestFitPoseOnRefinedCorners(corners, poseCorners, cameraMatrix, distortionCoeffs),
+    StoreChoice(BestFitPoseOnRefinedCorners(corners, poseCorners,
+                                            PoseCamera(cameraMatrix, distortionCoeffs)),
                 *this);
   } else {
-    StoreChoice(BestFitPose(corners, cameraMatrix, distortionCoeffs), *this);
+    StoreChoice(BestFitPose(corners, PoseCamera(cameraMatrix, distortionCoeffs)), *this);
   }
   release.Keep();
 }

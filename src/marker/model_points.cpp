@@ -34,4 +34,8 @@ const CvMat markerObjectPoints = cvMat(4, 1, CV_32FC3, modelPoints);
 const CvMat overlayObjectPoints = cvMat(12, 1, CV_32FC3, modelPoints);
 const CvMat uprightCheckPoints = cvMat(2, 1, CV_32FC3, uprightCheckData);
 
+const cv::Point3f markerSquareCorners[4] = {
+    {-kHalf, -kHalf, 0}, {-kHalf, kHalf, 0}, {kHalf, kHalf, 0}, {kHalf, -kHalf, 0}};
+const cv::Point3f uprightAxisEnds[2] = {{0, 0, 0}, {0, 0, kScale}};
+
 }  // namespace pemko

@@ -3,6 +3,7 @@
 #define PEMKO_MARKER_MODEL_POINTS_H
 
 #include <opencv2/core/core_c.h>
+#include <opencv2/core/types.hpp>
 
 namespace pemko {
 
@@ -18,6 +19,10 @@ extern const CvMat markerObjectPoints;
 extern const CvMat overlayObjectPoints;
 // 2 x 1 CV_32FC3 over (0, 0, 0) and (0, 0, MarkerScale): the origin and the z-axis tip.
 extern const CvMat uprightCheckPoints;
+
+// The marker square and the two upright test points again, for the library's own projections.
+extern const cv::Point3f markerSquareCorners[4];
+extern const cv::Point3f uprightAxisEnds[2];
 
 }  // namespace pemko
 

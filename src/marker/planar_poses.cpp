@@ -8,6 +8,7 @@
 
 #include "marker/model_points.h"
 #include "marker/pose_refinement.h"
+#include "marker/rotation.h"
 #include "pemko.h"
 
 namespace pemko {
@@ -61,13 +62,10 @@ SolverFrame SolverFrameFor(const CvPoint2D32f corners[4]) {
 
 }  // namespace
 
-double ReprojectionRms(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
-                       const CvMat* distortionCoeffs, const cv::Vec3d& rotation,
-                       const cv::Vec3d& translation) {
-  std::array<cv::Point2f, 4> projected;
-  cv::Mat projectedMat(4, 1, CV_32FC2, projected.data());
-  cv::projectPoints(ModelCorners(), rotation, translation, cv::cvarrToMat(cameraMatrix),
-                    cv::cvarrToMat(distortionCoeffs), projectedMat);
+double ReprojectionRms(const CvPoint2D32f corners[4], const PoseCamera& camera,
+                       const cv::Vec3d& rotation, const cv::Vec3d& translation) {
+  cv::Point2f projected[4];
+  ProjectPoints(camera, rotation, translation, markerSquareCorners, 4, projected);
   double sum = 0.0;
   for (int k = 0; k < 4; ++k) {
     const double dx = static_cast<double>(projected[k].x) - corners[k].x;
@@ -77,8 +75,7 @@ double ReprojectionRms(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
   return std::sqrt(sum / 4);
 }
 
-std::vector<PlanarPose> PlanarSolutions(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
-                                        const CvMat* distortionCoeffs) {
+std::vector<PlanarPose> PlanarSolutions(const CvPoint2D32f corners[4], const PoseCamera& camera) {
   const SolverFrame frame = SolverFrameFor(corners);
   std::array<cv::Point3f, 4> model;
   std::array<cv::Point2f, 4> image;
@@ -87,50 +84,33 @@ std::vector<PlanarPose> PlanarSolutions(const CvPoint2D32f corners[4], const CvM
   std::vector<cv::Mat> rotations;
   std::vector<cv::Mat> translations;
   cv::solvePnPGeneric(cv::Mat(4, 1, CV_32FC3, model.data()), cv::Mat(4, 1, CV_32FC2, image.data()),
-                      cv::cvarrToMat(cameraMatrix), cv::cvarrToMat(distortionCoeffs), rotations,
-                      translations, false, cv::SOLVEPNP_IPPE_SQUARE);
+                      camera.matrix, camera.distortion, rotations, translations, false,
+                      cv::SOLVEPNP_IPPE_SQUARE);
   std::vector<PlanarPose> poses;
   for (std::size_t i = 0; i < std::min(rotations.size(), translations.size()); ++i) {
     // The solver's pose maps solver points; ours maps our model points through toSolver first.
-    cv::Matx33d solverRotation;
-    cv::Rodrigues(rotations[i], solverRotation);
     PlanarPose pose{};
-    cv::Rodrigues(solverRotation * frame.toSolver, pose.rotation);
-    translations[i].convertTo(cv::Mat(pose.translation, false), CV_64F);
-    pose.rms = ReprojectionRms(corners, cameraMatrix, distortionCoeffs, pose.rotation,
-                               pose.translation);
+    pose.rotation = RotationVector(RotationMatrix(rotations[i]) * frame.toSolver);
+    pose.translation = translations[i];
+    pose.rms = ReprojectionRms(corners, camera, pose.rotation, pose.translation);
     poses.push_back(pose);
   }
   return poses;
 }
 
-PlanarPose IterativePose(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
-                         const CvMat* distortionCoeffs) {
+PlanarPose IterativePose(const CvPoint2D32f corners[4], const PoseCamera& camera) {
   PlanarPose pose{};
   cv::Mat rotation(pose.rotation, false);
   cv::Mat translation(pose.translation, false);
-  cv::solvePnP(ModelCorners(), ImageCorners(corners), cv::cvarrToMat(cameraMatrix),
-               cv::cvarrToMat(distortionCoeffs), rotation, translation, false,
-               cv::SOLVEPNP_ITERATIVE);
-  pose.rms = ReprojectionRms(corners, cameraMatrix, distortionCoeffs, pose.rotation,
-                             pose.translation);
+  cv::solvePnP(ModelCorners(), ImageCorners(corners), camera.matrix, camera.distortion, rotation,
+               translation, false, cv::SOLVEPNP_ITERATIVE);
+  pose.rms = ReprojectionRms(corners, camera, pose.rotation, pose.translation);
   return pose;
 }
 
-void PolishPose(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
-                const CvMat* distortionCoeffs, PlanarPose& pose) {
-  RefineSquarePose(corners, cameraMatrix, distortionCoeffs, pose.rotation, pose.translation);
-  pose.rms = ReprojectionRms(corners, cameraMatrix, distortionCoeffs, pose.rotation,
-                             pose.translation);
-}
-
-double RotationAngleBetween(const cv::Vec3d& a, const cv::Vec3d& b) {
-  cv::Matx33d ra;
-  cv::Matx33d rb;
-  cv::Rodrigues(a, ra);
-  cv::Rodrigues(b, rb);
-  const double c = (cv::trace(ra.t() * rb) - 1.0) / 2.0;
-  return std::acos(std::clamp(c, -1.0, 1.0));
+void PolishPose(const CvPoint2D32f corners[4], const PoseCamera& camera, PlanarPose& pose) {
+  RefineSquarePose(corners, camera, pose.rotation, pose.translation);
+  pose.rms = ReprojectionRms(corners, camera, pose.rotation, pose.translation);
 }
 
 }  // namespace pemko

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+#include "marker/pose_camera.h"
+
 namespace pemko {
 
 struct PlanarPose {
@@ -20,26 +22,19 @@ struct PlanarPose {
 
 // RMS distance between the four corners (in model-point order) and the model corners projected
 // with the pose.
-double ReprojectionRms(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
-                       const CvMat* distortionCoeffs, const cv::Vec3d& rotation,
-                       const cv::Vec3d& translation);
+double ReprojectionRms(const CvPoint2D32f corners[4], const PoseCamera& camera,
+                       const cv::Vec3d& rotation, const cv::Vec3d& translation);
 
 // Both planar solutions of the square from its four corners, in the solver's order, each not yet
 // polished; rms holds their errors. Usually two; degenerate corners may give fewer.
-std::vector<PlanarPose> PlanarSolutions(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
-                                        const CvMat* distortionCoeffs);
+std::vector<PlanarPose> PlanarSolutions(const CvPoint2D32f corners[4], const PoseCamera& camera);
 
 // One pose from OpenCV's general iterative solve, without a guess: for corners on which the
 // planar solver gives up.
-PlanarPose IterativePose(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
-                         const CvMat* distortionCoeffs);
+PlanarPose IterativePose(const CvPoint2D32f corners[4], const PoseCamera& camera);
 
 // Minimises the reprojection error from the pose on, by Levenberg-Marquardt; updates rms.
-void PolishPose(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
-                const CvMat* distortionCoeffs, PlanarPose& pose);
-
-// Angle in radians of the rotation between two Rodrigues vectors.
-double RotationAngleBetween(const cv::Vec3d& a, const cv::Vec3d& b);
+void PolishPose(const CvPoint2D32f corners[4], const PoseCamera& camera, PlanarPose& pose);
 
 }  // namespace pemko
 

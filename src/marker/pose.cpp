@@ -30,27 +30,24 @@ void ProjectModelPoints(const CvMat* objectPoints, const CvMat* rotationVector,
 
 namespace {
 
-bool OriginBelowZAxisTip(cv::InputArray rotation, cv::InputArray translation,
-                         const CvMat* cameraMatrix, const CvMat* distortionCoeffs) {
-  CvPoint2D32f projected[2];
-  CvMat projectedHeader = cvMat(2, 1, CV_32FC2, projected);
-  cv::Mat projectedMat = cv::cvarrToMat(&projectedHeader);
-  cv::projectPoints(cv::cvarrToMat(&uprightCheckPoints), rotation, translation,
-                    cv::cvarrToMat(cameraMatrix), cv::cvarrToMat(distortionCoeffs), projectedMat);
-  return projected[0].y > projected[1].y;
+cv::Vec3d VectorOf(const CvMat* m) {
+  cv::Vec3d v;
+  cv::cvarrToMat(m).reshape(1, 3).convertTo(v, CV_64F);
+  return v;
 }
 
 }  // namespace
 
 bool IsUpright(const CvMat* rotationVector, const CvMat* translationVector,
                const CvMat* cameraMatrix, const CvMat* distortionCoeffs) {
-  return OriginBelowZAxisTip(cv::cvarrToMat(rotationVector), cv::cvarrToMat(translationVector),
-                             cameraMatrix, distortionCoeffs);
+  return IsUpright(VectorOf(rotationVector), VectorOf(translationVector),
+                   PoseCamera(cameraMatrix, distortionCoeffs));
 }
 
-bool IsUpright(const cv::Vec3d& rotation, const cv::Vec3d& translation, const CvMat* cameraMatrix,
-               const CvMat* distortionCoeffs) {
-  return OriginBelowZAxisTip(rotation, translation, cameraMatrix, distortionCoeffs);
+bool IsUpright(const cv::Vec3d& rotation, const cv::Vec3d& translation, const PoseCamera& camera) {
+  cv::Point2f projected[2];
+  ProjectPoints(camera, rotation, translation, uprightAxisEnds, 2, projected);
+  return projected[0].y > projected[1].y;
 }
 
 }  // namespace pemko

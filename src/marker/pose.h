@@ -6,6 +6,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/core/core_c.h>
 
+#include "marker/pose_camera.h"
+
 namespace pemko {
 
 // imagePoints: 4 x 1 CV_32FC2, corner k the image of model point k. rotationVector and
@@ -25,8 +27,7 @@ void ProjectModelPoints(const CvMat* objectPoints, const CvMat* rotationVector,
 // tip of the z axis.
 bool IsUpright(const CvMat* rotationVector, const CvMat* translationVector,
                const CvMat* cameraMatrix, const CvMat* distortionCoeffs);
-bool IsUpright(const cv::Vec3d& rotation, const cv::Vec3d& translation, const CvMat* cameraMatrix,
-               const CvMat* distortionCoeffs);
+bool IsUpright(const cv::Vec3d& rotation, const cv::Vec3d& translation, const PoseCamera& camera);
 
 }  // namespace pemko
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "marker/model_points.h"
+#include "marker/rotation.h"
 
 namespace pemko {
 
@@ -24,26 +25,20 @@ struct Problem {
   bool undistorted;  // the corners had lens distortion taken out
 };
 
-bool HasDistortion(const CvMat* distortionCoeffs) {
-  const cv::Mat d = cv::cvarrToMat(distortionCoeffs);
-  return cv::countNonZero(d.reshape(1)) > 0;
-}
-
-Problem ProblemOf(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
-                  const CvMat* distortionCoeffs) {
-  cv::Matx33d k;
-  cv::cvarrToMat(cameraMatrix).convertTo(k, CV_64F);
+Problem ProblemOf(const CvPoint2D32f corners[4], const PoseCamera& camera) {
+  const cv::Matx33d& k = camera.intrinsics;
   Problem problem{};
   problem.fx = k(0, 0);
   problem.fy = k(1, 1);
   for (int c = 0; c < 4; ++c) {
-    problem.model[c] = {modelPoints[c][0], modelPoints[c][1], modelPoints[c][2]};
+    const cv::Point3f& m = markerSquareCorners[c];
+    problem.model[c] = {m.x, m.y, m.z};
   }
-  if (HasDistortion(distortionCoeffs)) {
+  if (camera.distorted) {
     std::array<cv::Point2f, 4> undistorted;
     cv::Mat out(4, 1, CV_32FC2, undistorted.data());
     cv::undistortPoints(cv::Mat(4, 1, CV_32FC2, const_cast<CvPoint2D32f*>(corners)), out,
-                        cv::Mat(k), cv::cvarrToMat(distortionCoeffs));
+                        cv::Mat(k), camera.distortion);
     for (int c = 0; c < 4; ++c) problem.image[c] = {undistorted[c].x, undistorted[c].y};
     problem.undistorted = true;
     return problem;
@@ -91,6 +86,36 @@ double Cost(const Problem& problem, const cv::Matx33d& rotation, const cv::Vec3d
   return cost;
 }
 
+// The damped systems, solved as cv::solve solves them with DECOMP_CHOLESKY, to the last bit,
+// without its array wrappers; false when the system is singular.
+bool Solve(const cv::Matx66d& a, const cv::Vec6d& b, cv::Vec6d& x) {
+  cv::Matx66d factor = a;
+  x = b;
+  return cv::Cholesky(factor.val, 6 * sizeof(double), 6, x.val, sizeof(double), 1);
+}
+
+// Three unknowns: the adjugate over the determinant.
+bool Solve(const cv::Matx33d& m, const cv::Vec3d& b, cv::Vec3d& x) {
+  const double det = m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) -
+                     m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
+                     m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
+  if (det == 0.) return false;
+  const double d = 1. / det;
+  x[0] = ((m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) * b[0] +
+          (m(0, 2) * m(2, 1) - m(0, 1) * m(2, 2)) * b[1] +
+          (m(0, 1) * m(1, 2) - m(0, 2) * m(1, 1)) * b[2]) *
+         d;
+  x[1] = ((m(1, 2) * m(2, 0) - m(1, 0) * m(2, 2)) * b[0] +
+          (m(0, 0) * m(2, 2) - m(0, 2) * m(2, 0)) * b[1] +
+          (m(0, 2) * m(1, 0) - m(0, 0) * m(1, 2)) * b[2]) *
+         d;
+  x[2] = ((m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0)) * b[0] +
+          (m(0, 1) * m(2, 0) - m(0, 0) * m(2, 1)) * b[1] +
+          (m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0)) * b[2]) *
+         d;
+  return true;
+}
+
 // The damped Gauss-Newton step in the parameters from `First` on (0: all six; 3: the
 // translation's), the others held at zero; false when the system is singular.
 template <int First>
@@ -105,7 +130,7 @@ bool DampedStep(const cv::Matx66d& normal, const cv::Vec6d& gradient, double dam
     rightSide[i] = -gradient[First + i];
   }
   cv::Vec<double, kFree> solved;
-  if (!cv::solve(damped, rightSide, solved, cv::DECOMP_CHOLESKY)) return false;
+  if (!Solve(damped, rightSide, solved)) return false;
   step = cv::Vec6d::all(0);
   for (int i = 0; i < kFree; ++i) step[First + i] = solved[i];
   return true;
@@ -122,9 +147,7 @@ double Refine(const Problem& problem, cv::Matx33d& rotation, cv::Vec3d& translat
   for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
     cv::Vec6d step;
     if (!DampedStep<First>(normal, gradient, damping, step)) break;
-    cv::Matx33d turn;
-    cv::Rodrigues(cv::Vec3d(step[0], step[1], step[2]), turn);
-    const cv::Matx33d newRotation = turn * rotation;
+    const cv::Matx33d newRotation = RotationMatrix({step[0], step[1], step[2]}) * rotation;
     const cv::Vec3d newTranslation = translation + cv::Vec3d(step[3], step[4], step[5]);
     const double newCost = Cost(problem, newRotation, newTranslation);
     if (newCost < cost) {
@@ -143,22 +166,17 @@ double Refine(const Problem& problem, cv::Matx33d& rotation, cv::Vec3d& translat
 
 }  // namespace
 
-void RefineSquarePose(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
-                      const CvMat* distortionCoeffs, cv::Vec3d& rotationVector,
-                      cv::Vec3d& translation) {
-  const Problem problem = ProblemOf(corners, cameraMatrix, distortionCoeffs);
-  cv::Matx33d rotation;
-  cv::Rodrigues(rotationVector, rotation);
-  Refine<0>(problem, rotation, translation);
-  cv::Rodrigues(rotation, rotationVector);
+void RefineSquarePose(const CvPoint2D32f corners[4], const PoseCamera& camera,
+                      cv::Vec3d& rotationVector, cv::Vec3d& translation) {
+  cv::Matx33d rotation = RotationMatrix(rotationVector);
+  Refine<0>(ProblemOf(corners, camera), rotation, translation);
+  rotationVector = RotationVector(rotation);
 }
 
-double RefineSquareTranslation(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
-                               const CvMat* distortionCoeffs, const cv::Vec3d& rotationVector,
-                               cv::Vec3d& translation) {
-  const Problem problem = ProblemOf(corners, cameraMatrix, distortionCoeffs);
-  cv::Matx33d rotation;
-  cv::Rodrigues(rotationVector, rotation);
+double RefineSquareTranslation(const CvPoint2D32f corners[4], const PoseCamera& camera,
+                               const cv::Vec3d& rotationVector, cv::Vec3d& translation) {
+  const Problem problem = ProblemOf(corners, camera);
+  cv::Matx33d rotation = RotationMatrix(rotationVector);
   const double cost = Refine<3>(problem, rotation, translation);
   return problem.undistorted ? NAN : std::sqrt(cost / 4);
 }

@@ -6,6 +6,7 @@
 
 #include "marker/pose.h"
 #include "marker/pose_refinement.h"
+#include "marker/rotation.h"
 
 namespace pemko {
 
@@ -21,11 +22,11 @@ bool BetterBy(const PlanarPose& a, const PlanarPose& b, double margin) {
 }
 
 bool PreferFirst(const PlanarPose& a, const PlanarPose& b, double equalFitMargin,
-                 const CvMat* cameraMatrix, const CvMat* distortionCoeffs) {
+                 const PoseCamera& camera) {
   if (BetterBy(a, b, equalFitMargin)) return true;
   if (BetterBy(b, a, equalFitMargin)) return false;
-  const bool aUpright = IsUpright(a.rotation, a.translation, cameraMatrix, distortionCoeffs);
-  const bool bUpright = IsUpright(b.rotation, b.translation, cameraMatrix, distortionCoeffs);
+  const bool aUpright = IsUpright(a.rotation, a.translation, camera);
+  const bool bUpright = IsUpright(b.rotation, b.translation, camera);
   if (aUpright != bUpright) return aUpright;
   return !(b.rms < a.rms);
 }
@@ -47,40 +48,36 @@ PlanarPose OtherSide(const PlanarPose& kept, const PlanarPose& polished, const P
 
 }  // namespace
 
-PoseChoice BestFitPose(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
-                       const CvMat* distortionCoeffs, double equalFitMargin) {
-  const std::vector<PlanarPose> raw = PlanarSolutions(corners, cameraMatrix, distortionCoeffs);
-  if (raw.empty()) return {IterativePose(corners, cameraMatrix, distortionCoeffs), std::nullopt};
+PoseChoice BestFitPose(const CvPoint2D32f corners[4], const PoseCamera& camera,
+                       double equalFitMargin) {
+  const std::vector<PlanarPose> raw = PlanarSolutions(corners, camera);
+  if (raw.empty()) return {IterativePose(corners, camera), std::nullopt};
   std::vector<PlanarPose> polished = raw;
-  for (PlanarPose& pose : polished) PolishPose(corners, cameraMatrix, distortionCoeffs, pose);
+  for (PlanarPose& pose : polished) PolishPose(corners, camera, pose);
   if (polished.size() == 1) return {polished[0], std::nullopt};
 
-  const std::size_t kept =
-      PreferFirst(polished[0], polished[1], equalFitMargin, cameraMatrix, distortionCoeffs) ? 0
-                                                                                            : 1;
+  const std::size_t kept = PreferFirst(polished[0], polished[1], equalFitMargin, camera) ? 0 : 1;
   const std::size_t other = 1 - kept;
   return {polished[kept], OtherSide(polished[kept], polished[other], raw[other])};
 }
 
-PoseChoice SteeredOrOtherPose(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
-                              const CvMat* distortionCoeffs, const PlanarPose& steered) {
-  const std::vector<PlanarPose> raw = PlanarSolutions(corners, cameraMatrix, distortionCoeffs);
+PoseChoice SteeredOrOtherPose(const CvPoint2D32f corners[4], const PoseCamera& camera,
+                              const PlanarPose& steered) {
+  const std::vector<PlanarPose> raw = PlanarSolutions(corners, camera);
   if (raw.size() < 2) return {steered, std::nullopt};
   const PlanarPose& rawOther = raw[FartherFrom(raw, steered)];
   PlanarPose other = rawOther;
-  PolishPose(corners, cameraMatrix, distortionCoeffs, other);
+  PolishPose(corners, camera, other);
   if (BetterBy(other, steered, kClearlyBetterMargin)) return {other, steered};
   return {steered, OtherSide(steered, other, rawOther)};
 }
 
-void FitTranslationsToCorners(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
-                              const CvMat* distortionCoeffs, PoseChoice& choice) {
+void FitTranslationsToCorners(const CvPoint2D32f corners[4], const PoseCamera& camera,
+                              PoseChoice& choice) {
   auto fit = [&](PlanarPose& pose) {
-    pose.rms = RefineSquareTranslation(corners, cameraMatrix, distortionCoeffs, pose.rotation,
-                                       pose.translation);
+    pose.rms = RefineSquareTranslation(corners, camera, pose.rotation, pose.translation);
     if (std::isnan(pose.rms)) {
-      pose.rms = ReprojectionRms(corners, cameraMatrix, distortionCoeffs, pose.rotation,
-                                 pose.translation);
+      pose.rms = ReprojectionRms(corners, camera, pose.rotation, pose.translation);
     }
   };
   fit(choice.pose);
@@ -91,29 +88,26 @@ namespace {
 
 // The best-fit choice on poseCorners, translations fitted to the traced corners.
 PoseChoice BestFitWithTranslationsOn(const CvPoint2D32f traced[4],
-                                     const CvPoint2D32f poseCorners[4], const CvMat* cameraMatrix,
-                                     const CvMat* distortionCoeffs, double equalFitMargin) {
-  PoseChoice choice = BestFitPose(poseCorners, cameraMatrix, distortionCoeffs, equalFitMargin);
-  FitTranslationsToCorners(traced, cameraMatrix, distortionCoeffs, choice);
+                                     const CvPoint2D32f poseCorners[4], const PoseCamera& camera,
+                                     double equalFitMargin) {
+  PoseChoice choice = BestFitPose(poseCorners, camera, equalFitMargin);
+  FitTranslationsToCorners(traced, camera, choice);
   return choice;
 }
 
 }  // namespace
 
-PoseChoice BestFitPoseOnTracedCorners(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
-                                      const CvMat* distortionCoeffs, double equalFitMargin) {
+PoseChoice BestFitPoseOnTracedCorners(const CvPoint2D32f corners[4], const PoseCamera& camera,
+                                      double equalFitMargin) {
   CvPoint2D32f outline[4];
   CornersOnTheOutline(corners, outline);
-  return BestFitWithTranslationsOn(corners, outline, cameraMatrix, distortionCoeffs,
-                                   equalFitMargin);
+  return BestFitWithTranslationsOn(corners, outline, camera, equalFitMargin);
 }
 
-PoseChoice BestFitPoseOnRefinedCorners(const CvPoint2D32f corners[4],
-                                       const CvPoint2D32f refined[4], const CvMat* cameraMatrix,
-                                       const CvMat* distortionCoeffs) {
+PoseChoice BestFitPoseOnRefinedCorners(const CvPoint2D32f corners[4], const CvPoint2D32f refined[4],
+                                       const PoseCamera& camera) {
   return OnRefinedElseOutline(corners, refined, [&](const CvPoint2D32f* poseCorners) {
-    return BestFitWithTranslationsOn(corners, poseCorners, cameraMatrix, distortionCoeffs,
-                                     kEqualFitMargin);
+    return BestFitWithTranslationsOn(corners, poseCorners, camera, kEqualFitMargin);
   });
 }
 

@@ -37,27 +37,26 @@ struct PoseChoice {
 
 // Both planar poses, polished on the corners; the better fit, or, on fits closer than
 // `equalFitMargin`, the one whose z axis points up the image.
-PoseChoice BestFitPose(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
-                       const CvMat* distortionCoeffs, double equalFitMargin = kEqualFitMargin);
+PoseChoice BestFitPose(const CvPoint2D32f corners[4], const PoseCamera& camera,
+                       double equalFitMargin = kEqualFitMargin);
 
 // `steered`, solved from the previous pose, unless the planar pose on the other side of the
 // mirror ambiguity fits the corners clearly better.
-PoseChoice SteeredOrOtherPose(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
-                              const CvMat* distortionCoeffs, const PlanarPose& steered);
+PoseChoice SteeredOrOtherPose(const CvPoint2D32f corners[4], const PoseCamera& camera,
+                              const PlanarPose& steered);
 
 // For corners traced on the centres of an outline's boundary pixels, after a choice made on the
 // outline's own corners (CornersOnTheOutline): each pose keeps its rotation and has its
 // translation fitted to the traced corners, so that the model square still projects onto the
 // corners the marker reports (rms measured on them).
-void FitTranslationsToCorners(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
-                              const CvMat* distortionCoeffs, PoseChoice& choice);
+void FitTranslationsToCorners(const CvPoint2D32f corners[4], const PoseCamera& camera,
+                              PoseChoice& choice);
 
 // BestFitPose for traced corners: chosen on the outline's corners, translations fitted to the
 // traced ones. Corners traced half a pixel inside the edges make a square look smaller by the
 // same number of pixels on its near and its far side, which no pose of the square explains: the
 // best fit to them leans the marker by up to a quarter of a degree at 45 degrees of tilt.
-PoseChoice BestFitPoseOnTracedCorners(const CvPoint2D32f corners[4], const CvMat* cameraMatrix,
-                                      const CvMat* distortionCoeffs,
+PoseChoice BestFitPoseOnTracedCorners(const CvPoint2D32f corners[4], const PoseCamera& camera,
                                       double equalFitMargin = kEqualFitMargin);
 
 // A pose whose rotation comes from refined corners keeps it while its fit to the corners the
@@ -80,9 +79,8 @@ PoseChoice OnRefinedElseOutline(const CvPoint2D32f traced[4], const CvPoint2D32f
 
 // For traced corners with the same corners refined on the image: the best-fit choice, by the
 // rule of OnRefinedElseOutline.
-PoseChoice BestFitPoseOnRefinedCorners(const CvPoint2D32f corners[4],
-                                       const CvPoint2D32f refined[4], const CvMat* cameraMatrix,
-                                       const CvMat* distortionCoeffs);
+PoseChoice BestFitPoseOnRefinedCorners(const CvPoint2D32f corners[4], const CvPoint2D32f refined[4],
+                                       const PoseCamera& camera);
 
 }  // namespace pemko
 

@@ -28,12 +28,10 @@ void ClearAlternative(Marker& marker) {
 
 }  // namespace
 
-PlanarPose StoredPose(const Marker& marker, const CvMat* cameraMatrix,
-                      const CvMat* distortionCoeffs) {
+PlanarPose StoredPose(const Marker& marker, const PoseCamera& camera) {
   const cv::Vec3d rotation = VectorOf(marker.rotationVector);
   const cv::Vec3d translation = VectorOf(marker.translationVector);
-  return {rotation, translation,
-          ReprojectionRms(marker.corners, cameraMatrix, distortionCoeffs, rotation, translation)};
+  return {rotation, translation, ReprojectionRms(marker.corners, camera, rotation, translation)};
 }
 
 void StoreChoice(const PoseChoice& choice, Marker& marker) {
@@ -49,8 +47,8 @@ void StoreChoice(const PoseChoice& choice, Marker& marker) {
   marker.alternativeReprojectionError = choice.alternative->rms;
 }
 
-void StoreSolvedInPlace(Marker& marker, const CvMat* cameraMatrix, const CvMat* distortionCoeffs) {
-  marker.reprojectionError = StoredPose(marker, cameraMatrix, distortionCoeffs).rms;
+void StoreSolvedInPlace(Marker& marker, const PoseCamera& camera) {
+  marker.reprojectionError = StoredPose(marker, camera).rms;
   ClearAlternative(marker);
 }
 

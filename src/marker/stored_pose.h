@@ -11,13 +11,12 @@
 namespace pemko {
 
 // The pose held in the marker's matrices, with its error on the marker's corners.
-PlanarPose StoredPose(const Marker& marker, const CvMat* cameraMatrix,
-                      const CvMat* distortionCoeffs);
+PlanarPose StoredPose(const Marker& marker, const PoseCamera& camera);
 
 void StoreChoice(const PoseChoice& choice, Marker& marker);
 
 // After a solve straight into the marker's matrices: its error, and no alternative.
-void StoreSolvedInPlace(Marker& marker, const CvMat* cameraMatrix, const CvMat* distortionCoeffs);
+void StoreSolvedInPlace(Marker& marker, const PoseCamera& camera);
 
 }  // namespace pemko
 

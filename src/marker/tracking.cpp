@@ -17,11 +17,10 @@ namespace {
 // clearly better (a marker that turned through face-on); translations then fitted to `corners`
 // when those are not the pose's own.
 PoseChoice SteeredChoice(const CvPoint2D32f corners[4], const CvPoint2D32f poseCorners[4],
-                         PlanarPose steered, const CvMat* cameraMatrix,
-                         const CvMat* distortionCoeffs) {
-  PolishPose(poseCorners, cameraMatrix, distortionCoeffs, steered);
-  PoseChoice choice = SteeredOrOtherPose(poseCorners, cameraMatrix, distortionCoeffs, steered);
-  if (poseCorners != corners) FitTranslationsToCorners(corners, cameraMatrix, distortionCoeffs, choice);
+                         PlanarPose steered, const PoseCamera& camera) {
+  PolishPose(poseCorners, camera, steered);
+  PoseChoice choice = SteeredOrOtherPose(poseCorners, camera, steered);
+  if (poseCorners != corners) FitTranslationsToCorners(corners, camera, choice);
   return choice;
 }
 
@@ -74,18 +73,19 @@ bool Marker::UpdateState(const Quad& quad, double keepThreshold, double updateTh
     CvMat imagePoints = cvMat(4, 1, CV_32FC2, corners);
     SolveMarkerPose(&imagePoints, cameraMatrix, distortionCoeffs, rotationVector,
                     translationVector, true);
-    StoreSolvedInPlace(*this, cameraMatrix, distortionCoeffs);
+    StoreSolvedInPlace(*this, PoseCamera(cameraMatrix, distortionCoeffs));
   } else {
-    const PlanarPose previous = StoredPose(*this, cameraMatrix, distortionCoeffs);
+    const PoseCamera camera(cameraMatrix, distortionCoeffs);
+    const PlanarPose previous = StoredPose(*this, camera);
     PoseChoice choice;
     if (poseQuad == nullptr) {
-      choice = SteeredChoice(corners, corners, previous, cameraMatrix, distortionCoeffs);
+      choice = SteeredChoice(corners, corners, previous, camera);
     } else {
       // Rotations from the refined quad's corners while the pose still fits the quad's own.
       CvPoint2D32f refined[4];
       for (int j = 0; j < 4; ++j) refined[j] = poseQuad->GetCorner((rotation + j) % 4)->point;
       choice = OnRefinedElseOutline(corners, refined, [&](const CvPoint2D32f* poseCorners) {
-        return SteeredChoice(corners, poseCorners, previous, cameraMatrix, distortionCoeffs);
+        return SteeredChoice(corners, poseCorners, previous, camera);
       });
     }
     StoreChoice(choice, *this);

@@ -12,6 +12,7 @@
 #include "detector/rendered_frames.h"
 #include "marker/planar_poses.h"
 #include "marker/pose_selection.h"
+#include "marker/rotation.h"
 #include "pemko.h"
 #include "render/pose.h"
 #include "support/detector_access.h"
@@ -139,8 +140,8 @@ TEST_P(TracedCornerPoseTest, PosesCloserThanTheBestFitToTheCorners) {
   for (const Marker& marker : Found(detector)) {
     const render::Pose& truth = frame.truth.markers[static_cast<size_t>(marker.id)].pose;
     ours += PoseErrorOf(marker, truth).rotationDegrees;
-    const PoseChoice best = BestFitPose(marker.corners, &internals.cameraMatrix,
-                                        &internals.distortionCoeffs);
+    const PoseChoice best = BestFitPose(
+        marker.corners, PoseCamera(&internals.cameraMatrix, &internals.distortionCoeffs));
     fitted += RotationAngleBetween(best.pose.rotation, truth.rvec) * 180 / CV_PI;
   }
   EXPECT_LT(ours, 0.6 * fitted) << "mean rotation error " << ours / 8

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "marker/planar_poses.h"
+#include "marker/rotation.h"
 #include "render/camera.h"
 #include "render/pose.h"
 #include "support/marker_scene.h"
@@ -34,6 +35,7 @@ struct Intrinsics {
     matrix = cvMat(3, 3, CV_32FC1, matrixData);
     distortion = cvMat(1, 5, CV_32FC1, distortionData);
   }
+  PoseCamera Pose() const { return PoseCamera(&matrix, &distortion); }
   Intrinsics(const Intrinsics&) = delete;
   Intrinsics& operator=(const Intrinsics&) = delete;
 };
@@ -74,21 +76,19 @@ TEST(SquarePoseRefinement, FitsAsWellAsOpenCvsRefinement) {
   for (const Scene& scene : Scenes(camera, 0.5, 500)) {
     std::vector<cv::Point2f> image;
     for (const CvPoint2D32f& c : scene.corners) image.emplace_back(c.x, c.y);
-    for (const PlanarPose& start : PlanarSolutions(scene.corners.data(), &camera.matrix,
-                                                   &camera.distortion)) {
+    for (const PlanarPose& start : PlanarSolutions(scene.corners.data(), camera.Pose())) {
       cv::Vec3d rotation = start.rotation;
       cv::Vec3d translation = start.translation;
-      RefineSquarePose(scene.corners.data(), &camera.matrix, &camera.distortion, rotation,
-                       translation);
+      RefineSquarePose(scene.corners.data(), camera.Pose(), rotation, translation);
       cv::Mat oracleRotation(start.rotation, true);
       cv::Mat oracleTranslation(start.translation, true);
       cv::solvePnPRefineLM(test::ModelCorners(), image, cv::cvarrToMat(&camera.matrix),
                            cv::noArray(), oracleRotation, oracleTranslation);
-      const double ours = ReprojectionRms(scene.corners.data(), &camera.matrix,
-                                          &camera.distortion, rotation, translation);
+      const double ours =
+          ReprojectionRms(scene.corners.data(), camera.Pose(), rotation, translation);
       const double oracle =
-          ReprojectionRms(scene.corners.data(), &camera.matrix, &camera.distortion,
-                          cv::Vec3d(oracleRotation), cv::Vec3d(oracleTranslation));
+          ReprojectionRms(scene.corners.data(), camera.Pose(), cv::Vec3d(oracleRotation),
+                          cv::Vec3d(oracleTranslation));
       ASSERT_LE(ours, oracle + 1e-4) << "start rms " << start.rms;
     }
   }
@@ -100,9 +100,8 @@ TEST(SquarePoseRefinement, TranslationThroughLensDistortionLeavesTheRmsOpen) {
   const Intrinsics camera({-0.25f, 0.08f, 0.001f, -0.0005f, 0});
   const Scene scene = Scenes(camera, 0.0, 1)[0];
   cv::Vec3d translation = scene.truth.tvec * 1.03;
-  EXPECT_TRUE(std::isnan(RefineSquareTranslation(scene.corners.data(), &camera.matrix,
-                                                 &camera.distortion, scene.truth.rvec,
-                                                 translation)));
+  EXPECT_TRUE(std::isnan(
+      RefineSquareTranslation(scene.corners.data(), camera.Pose(), scene.truth.rvec, translation)));
   // Lens distortion is taken out of the corners by OpenCV's iteration, to about 1e-5.
   EXPECT_LT(cv::norm(translation - scene.truth.tvec), 1e-4 * cv::norm(scene.truth.tvec));
 }
@@ -113,8 +112,7 @@ TEST(SquarePoseRefinement, RecoversThePoseThroughLensDistortion) {
   for (const Scene& scene : Scenes(camera, 0.0, 100)) {
     cv::Vec3d rotation = scene.truth.rvec + cv::Vec3d(0.01, -0.02, 0.015);
     cv::Vec3d translation = scene.truth.tvec * 1.03;
-    RefineSquarePose(scene.corners.data(), &camera.matrix, &camera.distortion, rotation,
-                     translation);
+    RefineSquarePose(scene.corners.data(), camera.Pose(), rotation, translation);
     EXPECT_LT(RotationAngleBetween(rotation, scene.truth.rvec) * 180 / CV_PI, 0.01);
     EXPECT_LT(cv::norm(translation - scene.truth.tvec), 1e-3 * cv::norm(scene.truth.tvec));
   }
@@ -126,24 +124,20 @@ TEST(SquarePoseRefinement, TranslationAloneFitsTheCorners) {
   const Intrinsics camera({0, 0, 0, 0, 0});
   for (const Scene& scene : Scenes(camera, 0.0, 100)) {
     cv::Vec3d translation = scene.truth.tvec * 1.03 + cv::Vec3d(0.2, -0.1, 0);
-    RefineSquareTranslation(scene.corners.data(), &camera.matrix, &camera.distortion,
-                            scene.truth.rvec, translation);
+    RefineSquareTranslation(scene.corners.data(), camera.Pose(), scene.truth.rvec, translation);
     EXPECT_LT(cv::norm(translation - scene.truth.tvec), 1e-6 * cv::norm(scene.truth.tvec));
 
     const cv::Vec3d turned = scene.truth.rvec + cv::Vec3d(0.004, 0, -0.003);
     translation = scene.truth.tvec;
-    const double refinedRms = RefineSquareTranslation(
-        scene.corners.data(), &camera.matrix, &camera.distortion, turned, translation);
-    const double rms = ReprojectionRms(scene.corners.data(), &camera.matrix, &camera.distortion,
-                                       turned, translation);
+    const double refinedRms =
+        RefineSquareTranslation(scene.corners.data(), camera.Pose(), turned, translation);
+    const double rms = ReprojectionRms(scene.corners.data(), camera.Pose(), turned, translation);
     EXPECT_NEAR(refinedRms, rms, 1e-4);
     for (int axis = 0; axis < 3; ++axis) {
       for (const double step : {-1e-3, 1e-3}) {
         cv::Vec3d moved = translation;
         moved[axis] += step * cv::norm(translation);
-        EXPECT_GE(ReprojectionRms(scene.corners.data(), &camera.matrix, &camera.distortion,
-                                  turned, moved),
-                  rms - 1e-9);
+        EXPECT_GE(ReprojectionRms(scene.corners.data(), camera.Pose(), turned, moved), rms - 1e-9);
       }
     }
   }

@@ -136,7 +136,7 @@ class TieBreakTest : public ::testing::TestWithParam<TieCase> {
 
 TEST_P(TieBreakTest, UprightPoseWinsOnlyOnEqualFits) {
   const render::Pose truth = PoseOf(0, 8, 20, GetParam().side);
-  ASSERT_FALSE(IsUpright(truth.rvec, truth.tvec, &camera_.matrix, &camera_.distortion));
+  ASSERT_FALSE(IsUpright(truth.rvec, truth.tvec, PoseCamera(&camera_.matrix, &camera_.distortion)));
   const std::array<CvPoint2D32f, 4> corners = CornersOf(truth);
 
   const Marker marker(1, corners.data(), &camera_.matrix, &camera_.distortion);

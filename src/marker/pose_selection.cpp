@@ -110,10 +110,10 @@ PoseChoice BestFitPoseOnTracedCorners(const CvPoint2D32f corners[4], const CvMat
 
 PoseChoice BestFitPoseOnRefinedCorners(const CvPoint2D32f corners[4],
                                        const CvPoint2D32f refined[4], const CvMat* cameraMatrix,
-                                       const CvMat* distortionCoeffs) {
+                                       const CvMat* distortionCoeffs, double equalFitMargin) {
   return OnRefinedElseOutline(corners, refined, [&](const CvPoint2D32f* poseCorners) {
     return BestFitWithTranslationsOn(corners, poseCorners, cameraMatrix, distortionCoeffs,
-                                     kEqualFitMargin);
+                                     equalFitMargin);
   });
 }
 

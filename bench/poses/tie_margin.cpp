@@ -107,8 +107,8 @@ std::vector<MarkerRecord> Measure(const std::vector<test::AccuracyFrame>& frames
                           !(onRefined.pose.rms <= kMaxRmsOnReportedCorners),
                           {}};
       for (size_t m = 0; m < kMargins.size(); ++m) {
-        const PoseChoice choice = BestFitPoseOnRefinedCorners(corners, refinedCorners,
-                                                              cameraMatrix, distortion, kMargins[m]);
+        const PoseChoice choice = BestFitPoseOnRefinedCorners(
+            corners, refinedCorners, cameraMatrix, distortion, kMargins[m]);
         record.rotationDegrees[m] = test::RotationErrorDegrees(choice.pose.rotation, truth.pose);
       }
       records.push_back(record);

@@ -2,8 +2,9 @@
 // corners within the margin of each other, the one whose z axis points up the image is taken.
 // On the accuracy test's kind of scene (1280 x 720, photographs behind, 0, 1, 4 or 10 markers a
 // frame, tilts of 0-45 degrees in every direction, any in-plane rotation), with markers of 25 to
-// 280 px, both paths, clean and blurred and noisy, every found marker's pose is chosen again from
-// its detected corners with each margin, and compared with the truth.
+// 280 px, both paths, clean and blurred and noisy, every found marker's pose is chosen again with
+// each margin, as the detector chooses it (on the same corners refined on the grey frame, else on
+// the traced outline), and compared with the truth.
 #include <CLI/CLI.hpp>
 #include <opencv2/core.hpp>
 
@@ -48,6 +49,7 @@ constexpr Condition kConditions[] = {{"clean", 0, 0}, {"blurred 1.5 + noise 8", 
 struct MarkerRecord {
   double side;        // pixels
   bool uprightTruth;  // the true pose's z axis points up the image
+  bool onOutline;     // the pose on the refined corners missed the traced ones; the outline's used
   std::array<double, kMargins.size()> rotationDegrees;
 };
 
@@ -72,9 +74,14 @@ std::vector<MarkerRecord> Measure(const std::vector<test::AccuracyFrame>& frames
                                   const std::vector<cv::Mat>& photos,
                                   const render::Camera& camera, const Condition& condition,
                                   bool useSegments) {
+  // The same quads twice: their traced corners, and the same corners refined on the grey frame
+  // as the detector refines them for the pose.
   Detector detector;
   detector.SetResolutionAndFOV(camera.width, camera.height, camera.fov, 400, 10);
+  Detector refining = detector;
+  refining.SetCornerRefinement(true);
   const detail::DetectorInternals internals = detail::Internals(detector);
+  const PoseCamera poseCamera(&internals.cameraMatrix, &internals.distortionCoeffs);
   std::vector<MarkerRecord> records;
   for (size_t i = 0; i < frames.size(); ++i) {
     const render::Frame frame =
@@ -82,18 +89,25 @@ std::vector<MarkerRecord> Measure(const std::vector<test::AccuracyFrame>& frames
     cv::Mat image = frame.image.clone();
     IplImage header = cvIplImage(image);
     detector.DetectMarkers(&header, useSegments, false);
-    const std::vector<Marker>& found = *detector.GetAllMarkers();
-    const std::vector<int> matches = test::MatchDetections(frame.truth, found);
-    const PoseCamera camera(&internals.cameraMatrix, &internals.distortionCoeffs);
+    refining.DetectMarkers(&header, useSegments, false);
+    const std::vector<Marker>& traced = *detector.GetAllMarkers();
+    const std::vector<Marker>& refined = *refining.GetAllMarkers();
+    const std::vector<int> matches = test::MatchDetections(frame.truth, traced);
+    const std::vector<int> refinedMatches = test::MatchDetections(frame.truth, refined);
     for (size_t t = 0; t < matches.size(); ++t) {
-      if (matches[t] < 0) continue;
+      if (matches[t] < 0 || refinedMatches[t] < 0) continue;
+      const CvPoint2D32f* corners = traced[matches[t]].corners;
+      const CvPoint2D32f* refinedCorners = refined[refinedMatches[t]].corners;
       const render::MarkerTruth& truth = frame.truth.markers[t];
-      MarkerRecord record{
-          truth.sidePixels, IsUpright(truth.pose.rvec, truth.pose.tvec, camera), {}};
+      PoseChoice onRefined = BestFitPose(refinedCorners, poseCamera);
+      FitTranslationsToCorners(corners, poseCamera, onRefined);
+      MarkerRecord record{truth.sidePixels,
+                          IsUpright(truth.pose.rvec, truth.pose.tvec, poseCamera),
+                          !(onRefined.pose.rms <= kMaxRmsOnReportedCorners),
+                          {}};
       for (size_t m = 0; m < kMargins.size(); ++m) {
-        // As the detector chooses poses on its traced corners.
         const PoseChoice choice =
-            BestFitPoseOnTracedCorners(found[matches[t]].corners, camera, kMargins[m]);
+            BestFitPoseOnRefinedCorners(corners, refinedCorners, poseCamera, kMargins[m]);
         record.rotationDegrees[m] = test::RotationErrorDegrees(choice.pose.rotation, truth.pose);
       }
       records.push_back(record);
@@ -138,6 +152,24 @@ void PrintSizes(const char* path, const Condition& condition,
         band.Add(r.rotationDegrees[kLibraryMargin]);
     }
     std::printf(" %s |", Cell(band).c_str());
+  }
+  std::printf("\n");
+}
+
+// How many markers take their rotation from the traced outline, by marker size.
+void PrintOutlineShares(const char* path, const Condition& condition,
+                        const std::vector<MarkerRecord>& records) {
+  constexpr double kBands[] = {25, 40, 55, 80, 120, 1e9};
+  std::printf("| %s | %s |", path, condition.name);
+  for (size_t b = 0; b + 1 < std::size(kBands); ++b) {
+    int onOutline = 0;
+    int count = 0;
+    for (const MarkerRecord& r : records) {
+      if (r.side < kBands[b] || r.side >= kBands[b + 1]) continue;
+      ++count;
+      onOutline += r.onOutline;
+    }
+    std::printf(" %.1f %% of %d |", count > 0 ? 100.0 * onOutline / count : 0.0, count);
   }
   std::printf("\n");
 }
@@ -190,5 +222,12 @@ int main(int argc, char** argv) {
               "55-80 px | 80-120 px | 120 px and more |\n|---|---|---:|---:|---:|---:|---:|\n",
               kEqualFitMargin);
   for (const Run& run : runs) bench::PrintSizes(run.path, *run.condition, run.records);
+  std::printf(
+      "\nMarkers whose pose on the refined corners missed the traced ones by more than "
+      "%.1f px RMS, so that the rotation comes from the traced outline:\n\n| path | "
+      "frames | 25-40 px | 40-55 px | 55-80 px | 80-120 px | 120 px and more |\n"
+      "|---|---|---:|---:|---:|---:|---:|\n",
+      kMaxRmsOnReportedCorners);
+  for (const Run& run : runs) bench::PrintOutlineShares(run.path, *run.condition, run.records);
   return 0;
 }

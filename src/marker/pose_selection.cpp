@@ -105,9 +105,9 @@ PoseChoice BestFitPoseOnTracedCorners(const CvPoint2D32f corners[4], const PoseC
 }
 
 PoseChoice BestFitPoseOnRefinedCorners(const CvPoint2D32f corners[4], const CvPoint2D32f refined[4],
-                                       const PoseCamera& camera) {
+                                       const PoseCamera& camera, double equalFitMargin) {
   return OnRefinedElseOutline(corners, refined, [&](const CvPoint2D32f* poseCorners) {
-    return BestFitWithTranslationsOn(corners, poseCorners, camera, kEqualFitMargin);
+    return BestFitWithTranslationsOn(corners, poseCorners, camera, equalFitMargin);
   });
 }
 

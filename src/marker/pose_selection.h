@@ -16,12 +16,12 @@ namespace pemko {
 // Two fits of a new marker closer than this (RMS, pixels) are taken as equally good, and the
 // upright pose wins. Measured by pemko-bench-tie-margin on 1280 x 720 rendered frames with
 // photographs behind (clean, and blurred and noisy; both paths; tilts of 0 to 45 degrees in every
-// direction; markers of 25-280 px): the fits of markers under about 55 pixels often differ by
-// less than the corners' own error, either way round. At 0.02 px, markers of 55 px and more are
-// as with no tie-break (0.03 % more than 10 degrees off clean, 0.31-0.34 % blurred and noisy
-// against 0.31-0.37 %; 0.06-0.37 % at 0.05 px, 0.7-1.3 % at 0.2 px); over all sizes, blurred and
-// noisy, poses more than 10 degrees off fall from 3.7-4.1 % to 3.3-3.4 % for markers whose true
-// pose is upright and rise from 4.2-4.5 % to 4.9-5.0 % for the others.
+// direction; markers of 25-280 px), poses chosen as the detector chooses them: at 0.02 px,
+// markers of 55 px and more are as with no tie-break or better (0.03 % more than 10 degrees off
+// clean, 0.03 % blurred and noisy against 0.06 %; 0.03-0.06 % at 0.05 px, 0.3-0.5 % at 0.2 px).
+// Over all sizes it moves a few wrong poses from markers whose true pose is upright to the
+// others (in all 0.30 % against 0.26 % clean, 2.0-2.2 % against 1.9-2.0 % blurred and noisy);
+// the fits of markers under about 55 pixels often differ by less than the corners' own error.
 constexpr double kEqualFitMargin = 0.02;
 
 // A tracked marker leaves the side its previous pose steered it to only when the other side
@@ -80,7 +80,8 @@ PoseChoice OnRefinedElseOutline(const CvPoint2D32f traced[4], const CvPoint2D32f
 // For traced corners with the same corners refined on the image: the best-fit choice, by the
 // rule of OnRefinedElseOutline.
 PoseChoice BestFitPoseOnRefinedCorners(const CvPoint2D32f corners[4], const CvPoint2D32f refined[4],
-                                       const PoseCamera& camera);
+                                       const PoseCamera& camera,
+                                       double equalFitMargin = kEqualFitMargin);
 
 }  // namespace pemko
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include "refine/edge_line_fit.h"
@@ -27,20 +28,33 @@ void Thin(std::vector<EdgeSample>& points) {
   points.resize(kept);
 }
 
-// Of the points (in order along the edge) in each pixel-wide stretch, the outermost one. A patch
-// over part of the edge only takes black away, so its outline lies inside the edge's line, as
-// do the neighbouring edges of a convex quad; what lies farthest out is the edge itself.
-void KeepOutermost(std::vector<EdgeSample>& points) {
-  size_t kept = 0;
-  for (size_t i = 0; i < points.size();) {
-    const double stretch = std::floor(points[i].t);
-    EdgeSample outermost = points[i];
-    for (; i < points.size() && std::floor(points[i].t) == stretch; ++i) {
-      if (points[i].s > outermost.s) outermost = points[i];
+// Of the points in each pixel-wide stretch along the edge, the outermost one (the first along
+// the edge among equals), in order along the edge. A patch over part of the edge only takes
+// black away, so its outline lies inside the edge's line, as do the neighbouring edges of a
+// convex quad; what lies farthest out is the edge itself.
+std::vector<EdgeSample> OutermostPerStretch(const std::vector<cv::Point2d>& near,
+                                            const EdgeFrame& edge, double cornerClearance) {
+  const std::size_t stretches = static_cast<std::size_t>(std::max(0.0, edge.length)) + 1;
+  std::vector<EdgeSample> outermost(stretches);
+  std::vector<bool> taken(stretches, false);
+  for (const cv::Point2d& p : near) {
+    EdgeSample sample;
+    sample.t = edge.AlongOf(p);
+    sample.s = edge.AcrossOf(p);
+    if (!(sample.t > cornerClearance && sample.t < edge.length - cornerClearance)) continue;
+    const std::size_t stretch = static_cast<std::size_t>(sample.t);
+    EdgeSample& kept = outermost[stretch];
+    if (!taken[stretch] || sample.s > kept.s || (sample.s == kept.s && sample.t < kept.t)) {
+      kept = sample;
+      taken[stretch] = true;
     }
-    points[kept++] = outermost;
   }
-  points.resize(kept);
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < stretches; ++i) {
+    if (taken[i]) outermost[count++] = outermost[i];
+  }
+  outermost.resize(count);
+  return outermost;
 }
 
 // Least squares over the points no farther than kInsideTolerance inside `line`, refitted a few
@@ -59,19 +73,8 @@ bool FitOuterEnvelope(const std::vector<EdgeSample>& points, int minPoints, Edge
 
 bool RobustContourLine(const std::vector<cv::Point2d>& near, const EdgeFrame& edge,
                        double cornerClearance, std::vector<double>& scratch, EdgeLine& line) {
-  std::vector<EdgeSample> points;
-  for (const cv::Point2d& p : near) {
-    EdgeSample sample;
-    sample.t = edge.AlongOf(p);
-    sample.s = edge.AcrossOf(p);
-    if (sample.t > cornerClearance && sample.t < edge.length - cornerClearance) {
-      points.push_back(sample);
-    }
-  }
   // The fit groups neighbouring points, and the contour may start half way along the edge.
-  std::sort(points.begin(), points.end(),
-            [](const EdgeSample& a, const EdgeSample& b) { return a.t < b.t; });
-  KeepOutermost(points);
+  std::vector<EdgeSample> points = OutermostPerStretch(near, edge, cornerClearance);
   Thin(points);
   const int minPoints = std::max(kMinPointsPerEdge, static_cast<int>(points.size()) / 3);
   EdgeLine fitted;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+
+#include "refine/median.h"
 
 namespace pemko::detail {
 namespace {
@@ -20,12 +23,6 @@ constexpr int kGroups = 4;
 constexpr int kRefits = 1;
 // A median absolute deviation times this estimates the standard deviation of normal errors.
 constexpr double kMadToSigma = 1.4826;
-
-double Median(std::vector<double>& values) {
-  const auto middle = values.begin() + values.size() / 2;
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
-}
 
 template <typename Value>
 double MedianOf(std::vector<EdgeSample>::const_iterator first,
@@ -48,6 +45,23 @@ double MedianAbsoluteResidual(const std::vector<EdgeSample>& samples, const Edge
   return Median(scratch);
 }
 
+// Whether MedianAbsoluteResidual(samples, line) < bound, without selecting the median: that
+// holds when more than half of the residuals lie below the bound.
+bool MedianAbsoluteResidualBelow(const std::vector<EdgeSample>& samples, const EdgeLine& line,
+                                 double bound) {
+  std::size_t below = 0;
+  for (const EdgeSample& s : samples) below += std::fabs(s.s - line.AcrossAt(s.t)) < bound;
+  return below > samples.size() / 2;
+}
+
+// The median place along the edge of samples in order along it.
+double MedianAlong(std::vector<EdgeSample>::const_iterator first,
+                   std::vector<EdgeSample>::const_iterator last, std::vector<double>& scratch) {
+  const bool ordered = std::is_sorted(
+      first, last, [](const EdgeSample& a, const EdgeSample& b) { return a.t < b.t; });
+  return ordered ? first[(last - first) / 2].t : MedianOf(first, last, AlongOf, scratch);
+}
+
 // The samples come in order along the edge. Candidates: lines through the median points of two
 // groups of neighbouring samples at least half the edge apart, and the frame's own direction
 // through the median offset; the one with the least median residual wins.
@@ -60,8 +74,7 @@ EdgeLine LeastMedianLine(const std::vector<EdgeSample>& samples, std::vector<dou
   for (int g = 0; g < groups; ++g) {
     const auto first = samples.begin() + g * n / groups;
     const auto last = samples.begin() + (g + 1) * n / groups;
-    medians[g] = {MedianOf(first, last, AlongOf, scratch),
-                  MedianOf(first, last, AcrossOf, scratch)};
+    medians[g] = {MedianAlong(first, last, scratch), MedianOf(first, last, AcrossOf, scratch)};
   }
   for (int a = 0; a < groups; ++a) {
     for (int b = a + (groups + 1) / 2; b < groups; ++b) {
@@ -69,9 +82,8 @@ EdgeLine LeastMedianLine(const std::vector<EdgeSample>& samples, std::vector<dou
       if (!(dt > 0)) continue;
       const double slope = (medians[b].y - medians[a].y) / dt;
       const EdgeLine candidate{medians[a].y - slope * medians[a].x, slope};
-      const double score = MedianAbsoluteResidual(samples, candidate, scratch);
-      if (score < bestScore) {
-        bestScore = score;
+      if (MedianAbsoluteResidualBelow(samples, candidate, bestScore)) {
+        bestScore = MedianAbsoluteResidual(samples, candidate, scratch);
         best = candidate;
       }
     }

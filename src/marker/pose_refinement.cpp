@@ -7,6 +7,7 @@
 
 #include "marker/model_points.h"
 #include "marker/rotation.h"
+#include "marker/symmetric_solve.h"
 
 namespace pemko {
 
@@ -86,36 +87,6 @@ double Cost(const Problem& problem, const cv::Matx33d& rotation, const cv::Vec3d
   return cost;
 }
 
-// The damped systems, solved as cv::solve solves them with DECOMP_CHOLESKY, to the last bit,
-// without its array wrappers; false when the system is singular.
-bool Solve(const cv::Matx66d& a, const cv::Vec6d& b, cv::Vec6d& x) {
-  cv::Matx66d factor = a;
-  x = b;
-  return cv::Cholesky(factor.val, 6 * sizeof(double), 6, x.val, sizeof(double), 1);
-}
-
-// Three unknowns: the adjugate over the determinant.
-bool Solve(const cv::Matx33d& m, const cv::Vec3d& b, cv::Vec3d& x) {
-  const double det = m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) -
-                     m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
-                     m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
-  if (det == 0.) return false;
-  const double d = 1. / det;
-  x[0] = ((m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) * b[0] +
-          (m(0, 2) * m(2, 1) - m(0, 1) * m(2, 2)) * b[1] +
-          (m(0, 1) * m(1, 2) - m(0, 2) * m(1, 1)) * b[2]) *
-         d;
-  x[1] = ((m(1, 2) * m(2, 0) - m(1, 0) * m(2, 2)) * b[0] +
-          (m(0, 0) * m(2, 2) - m(0, 2) * m(2, 0)) * b[1] +
-          (m(0, 2) * m(1, 0) - m(0, 0) * m(1, 2)) * b[2]) *
-         d;
-  x[2] = ((m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0)) * b[0] +
-          (m(0, 1) * m(2, 0) - m(0, 0) * m(2, 1)) * b[1] +
-          (m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0)) * b[2]) *
-         d;
-  return true;
-}
-
 // The damped Gauss-Newton step in the parameters from `First` on (0: all six; 3: the
 // translation's), the others held at zero; false when the system is singular.
 template <int First>
@@ -130,7 +101,7 @@ bool DampedStep(const cv::Matx66d& normal, const cv::Vec6d& gradient, double dam
     rightSide[i] = -gradient[First + i];
   }
   cv::Vec<double, kFree> solved;
-  if (!Solve(damped, rightSide, solved)) return false;
+  if (!SolveSymmetric(damped, rightSide, solved)) return false;
   step = cv::Vec6d::all(0);
   for (int i = 0; i < kFree; ++i) step[First + i] = solved[i];
   return true;

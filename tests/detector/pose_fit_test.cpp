@@ -5,6 +5,7 @@
 #include <opencv2/calib3d.hpp>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -187,6 +188,55 @@ TEST(PoseSelectionSetting, DetectionAndTrackingUseTheDetectorsSelection) {
     }
   }
 }
+
+}  // namespace
+}  // namespace pemko::test
+
+namespace pemko::test {
+namespace {
+
+// A marker with part of its outline hidden, found on the segment path: a corner rebuilt from the
+// lines of its edges lies pixels off where the outline was cut short, but the pose must still be
+// the marker's, with or without refined corners, detected or tracked.
+struct HiddenPartCase {
+  std::string name;
+  render::Patch patch;
+};
+
+void PrintTo(const HiddenPartCase& c, std::ostream* os) { *os << c.name; }
+
+class HiddenPartPoseTest : public ::testing::TestWithParam<HiddenPartCase> {};
+
+TEST_P(HiddenPartPoseTest, PoseIsTheMarkers) {
+  render::Scene scene = TiltedEveryWay(30, 10, 0);
+  for (render::PlacedMarker& marker : scene.markers) marker.patches.push_back(GetParam().patch);
+  const render::Frame frame = RenderScene(kHdCamera, scene);
+  for (const bool refine : {false, true}) {
+    Detector detector;
+    Configure(detector, kHdCamera);
+    detector.SetCornerRefinement(refine);
+    for (const bool tracking : {false, true, true}) {
+      SCOPED_TRACE(std::string(refine ? "refined, " : "") + (tracking ? "tracking" : "detection"));
+      Detect(detector, frame.image, true, tracking);
+      int found = 0;
+      for (const render::MarkerTruth& truth : frame.truth.markers) {
+        const std::vector<Marker> same = WithId(Found(detector), truth.id);
+        if (same.size() != 1) continue;
+        ++found;
+        const PoseError error = PoseErrorOf(same[0], truth.pose);
+        EXPECT_LT(error.rotationDegrees, 1.0) << "marker " << truth.id;
+        EXPECT_LT(error.distanceFraction, 0.005) << "marker " << truth.id;
+      }
+      EXPECT_GE(found, 6);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patches, HiddenPartPoseTest,
+    ::testing::Values(HiddenPartCase{"CornerHidden", {render::PatchKind::Corner, 1, 0.25}},
+                      HiddenPartCase{"PartOfAnEdgeHidden", {render::PatchKind::Edge, 2, 0.4}}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace pemko::test

@@ -1,5 +1,8 @@
 // Code reading: a candidate quad becomes a marker when its code is valid.
 #include "detector/decoding/decoding.h"
+
+#include <algorithm>
+
 #include "marker/marker_access.h"
 
 namespace pemko {
@@ -39,6 +42,17 @@ bool Detector::TryMarkerFromQuad(const Quad* quad) {
   detail::MarkerCornersFromQuad(cornerRefinement ? refinedPoints : quadPoints, edges.top,
                                 markerCorners);
   detail::MarkerCornersFromQuad(refinedPoints, edges.top, poseCorners);
+  // Where the contour does not back the quad all round, a corner is rebuilt from the lines of
+  // its edges and lies pixels off where the outline was cut short; the refined corners do not,
+  // so the whole best-fit pose comes from them, and the marker keeps its corners.
+  if (!cornerRefinement && poseSelection == POSE_BEST_FIT &&
+      quad->GetQuality()->category != QUAD_COMPLETE) {
+    Marker marker = detail::MarkerAccess::Make(id, poseCorners, &cameraMatrix,
+                                               &distortionCoeffs, poseSelection, nullptr);
+    std::copy(markerCorners, markerCorners + 4, marker.corners);
+    markers.push_back(marker);
+    return true;
+  }
   markers.push_back(detail::MarkerAccess::Make(id, markerCorners, &cameraMatrix,
                                                &distortionCoeffs, poseSelection,
                                                cornerRefinement ? nullptr : poseCorners));

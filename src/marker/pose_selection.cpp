@@ -111,4 +111,15 @@ PoseChoice BestFitPoseOnRefinedCorners(const CvPoint2D32f corners[4], const CvPo
   });
 }
 
+bool TracedCornersAreNotTheMarkers(QuadCategory category, const CvPoint2D32f traced[4],
+                                   const CvPoint2D32f refined[4]) {
+  if (category != QUAD_COMPLETE) return true;
+  for (int k = 0; k < 4; ++k) {
+    if (std::hypot(refined[k].x - traced[k].x, refined[k].y - traced[k].y) > kFarRefinementShift) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace pemko

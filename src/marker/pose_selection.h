@@ -10,6 +10,7 @@
 
 #include "marker/planar_poses.h"
 #include "marker/traced_outline.h"
+#include "pemko.h"
 
 namespace pemko {
 
@@ -76,6 +77,19 @@ PoseChoice OnRefinedElseOutline(const CvPoint2D32f traced[4], const CvPoint2D32f
   CornersOnTheOutline(traced, outline);
   return solve(outline);
 }
+
+// A traced corner that the refinement moves farther than this (pixels) is not the marker's: its
+// outline was cut short, or ran round what hides the corner. Blur moves the corners of whole
+// markers less: on the accuracy test's blurred frames a limit of 1.5 px let poses of refined
+// corners draw squares 1.9 px off the reported corners; at 2.5 and 3 px no whole marker passed
+// it, and no marker of pemko-compare's hidden-corner scenes stayed more than 10 degrees off.
+constexpr double kFarRefinementShift = 3;
+
+// Whether a quad's traced corners are not the marker's own, so that its pose must come from the
+// refined corners alone: a corner rebuilt where the contour breaks off (a quad not backed all
+// round), or one the refinement moved farther than kFarRefinementShift.
+bool TracedCornersAreNotTheMarkers(QuadCategory category, const CvPoint2D32f traced[4],
+                                   const CvPoint2D32f refined[4]);
 
 // For traced corners with the same corners refined on the image: the best-fit choice, by the
 // rule of OnRefinedElseOutline.

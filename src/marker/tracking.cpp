@@ -80,18 +80,17 @@ bool Marker::UpdateState(const Quad& quad, double keepThreshold, double updateTh
     PoseChoice choice;
     if (poseQuad == nullptr) {
       choice = SteeredChoice(corners, corners, previous, camera);
-    } else if (quad.GetQuality()->category != QUAD_COMPLETE) {
-      // Corners rebuilt where the contour breaks off lie pixels off; the refined ones do not.
-      CvPoint2D32f refined[4];
-      for (int j = 0; j < 4; ++j) refined[j] = poseQuad->GetCorner((rotation + j) % 4)->point;
-      choice = SteeredChoice(refined, refined, previous, camera);
     } else {
-      // Rotations from the refined quad's corners while the pose still fits the quad's own.
       CvPoint2D32f refined[4];
       for (int j = 0; j < 4; ++j) refined[j] = poseQuad->GetCorner((rotation + j) % 4)->point;
-      choice = OnRefinedElseOutline(corners, refined, [&](const CvPoint2D32f* poseCorners) {
-        return SteeredChoice(corners, poseCorners, previous, camera);
-      });
+      if (TracedCornersAreNotTheMarkers(quad.GetQuality()->category, corners, refined)) {
+        choice = SteeredChoice(refined, refined, previous, camera);
+      } else {
+        // Rotations from the refined quad's corners while the pose still fits the quad's own.
+        choice = OnRefinedElseOutline(corners, refined, [&](const CvPoint2D32f* poseCorners) {
+          return SteeredChoice(corners, poseCorners, previous, camera);
+        });
+      }
     }
     StoreChoice(choice, *this);
   }

@@ -12,6 +12,7 @@
 
 #include "marker/jitter.h"
 #include "marker/pose.h"
+#include "marker/pose_selection.h"
 #include "pemko.h"
 #include "render/camera.h"
 #include "render/pose.h"
@@ -203,6 +204,35 @@ TEST(BestFitSelection, CopiesCarryTheOtherPose) {
     EXPECT_EQ(Vec(copy.alternativeTranslation), Vec(marker.alternativeTranslation));
   }
 }
+
+// Which traced corners a pose must not be fitted to: those of a quad the contour does not back
+// all round, and any that the refinement moved beyond what blur explains.
+struct TracedCornersCase {
+  const char* name;
+  QuadCategory category;
+  double shift;  // how far the refinement moved corner 2, pixels
+  bool notTheMarkers;
+};
+
+class TracedCornersTest : public ::testing::TestWithParam<TracedCornersCase> {};
+
+TEST_P(TracedCornersTest, NotTheMarkersWhenRebuiltOrMovedFar) {
+  const TracedCornersCase& c = GetParam();
+  const CvPoint2D32f traced[4] = {{100, 100}, {200, 102}, {198, 201}, {99, 199}};
+  CvPoint2D32f refined[4] = {{100.4f, 100.3f}, {199.6f, 102.4f}, {198, 201}, {99.5f, 198.6f}};
+  refined[2].x += static_cast<float>(c.shift * 0.6);
+  refined[2].y += static_cast<float>(c.shift * 0.8);
+  EXPECT_EQ(TracedCornersAreNotTheMarkers(c.category, traced, refined), c.notTheMarkers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TracedCornersTest,
+    ::testing::Values(TracedCornersCase{"CompleteRefinedALittle", QUAD_COMPLETE, 0.5, false},
+                      TracedCornersCase{"CompleteMovedAsBlurDoes", QUAD_COMPLETE, 2.5, false},
+                      TracedCornersCase{"CompleteCornerMovedFar", QUAD_COMPLETE, 3.5, true},
+                      TracedCornersCase{"OnePartialEdge", QUAD_ONE_PARTIAL_EDGE, 0, true},
+                      TracedCornersCase{"CornerRebuilt", QUAD_TWO_PARTIAL_EDGES, 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pemko

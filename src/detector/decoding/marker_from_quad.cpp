@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "marker/marker_access.h"
+#include "marker/pose_selection.h"
 
 namespace pemko {
 
@@ -42,11 +43,11 @@ bool Detector::TryMarkerFromQuad(const Quad* quad) {
   detail::MarkerCornersFromQuad(cornerRefinement ? refinedPoints : quadPoints, edges.top,
                                 markerCorners);
   detail::MarkerCornersFromQuad(refinedPoints, edges.top, poseCorners);
-  // Where the contour does not back the quad all round, a corner is rebuilt from the lines of
-  // its edges and lies pixels off where the outline was cut short; the refined corners do not,
-  // so the whole best-fit pose comes from them, and the marker keeps its corners.
+  // A corner rebuilt where the outline was cut short, or traced round what hides it, lies pixels
+  // off; the refined corners do not, so the whole best-fit pose comes from them, and the marker
+  // keeps its corners.
   if (!cornerRefinement && poseSelection == POSE_BEST_FIT &&
-      quad->GetQuality()->category != QUAD_COMPLETE) {
+      TracedCornersAreNotTheMarkers(quad->GetQuality()->category, quadPoints, refinedPoints)) {
     Marker marker = detail::MarkerAccess::Make(id, poseCorners, &cameraMatrix,
                                                &distortionCoeffs, poseSelection, nullptr);
     std::copy(markerCorners, markerCorners + 4, marker.corners);

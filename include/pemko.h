@@ -287,8 +287,9 @@ class Marker {
   CvMat* rotationVector;     // 3 x 1 CV_32FC1, Rodrigues vector, model to camera
   // RMS distance in pixels between the corners and the model corners projected with the pose.
   // A marker the segment path found with a hidden corner or a partly hidden edge takes its pose
-  // from the same corners refined on the grey frame, as its own corners are rebuilt and lie
-  // pixels off where the outline was cut short: its error is measured on the refined corners.
+  // from the same corners refined on the grey frame, as its own corners lie pixels off where the
+  // outline was cut short or ran round what hides it: its error is measured on the refined
+  // corners.
   double reprojectionError;
   // The other planar pose of the square and its RMS error, from the same corners; NaN when the
   // pose was chosen by POSE_UPRIGHT_JITTER, which does not solve it. Polished on the corners

@@ -332,10 +332,11 @@ class Marker {
   friend struct detail::MarkerAccess;
 
   // poseCorners, when given: the same corners refined on the image, from which a best-fit pose
-  // takes its rotation; its translation is still fitted to `corners`.
+  // takes its rotation; its translation is still fitted to `corners`, unless poseCornersAlone:
+  // then the whole pose comes from poseCorners.
   Marker(int id, const CvPoint2D32f* corners, const CvMat* cameraMatrix,
          const CvMat* distortionCoeffs, PoseSelection selection,
-         const CvPoint2D32f* poseCorners);
+         const CvPoint2D32f* poseCorners, bool poseCornersAlone);
   bool UpdateState(const Quad& quad, double keepThreshold, double updateThreshold,
                    const CvMat* cameraMatrix, const CvMat* distortionCoeffs,
                    PoseSelection selection, const Quad* poseQuad);

@@ -107,7 +107,7 @@ std::vector<MarkerRecord> Measure(const std::vector<test::AccuracyFrame>& frames
                           {}};
       for (size_t m = 0; m < kMargins.size(); ++m) {
         const PoseChoice choice =
-            BestFitPoseOnRefinedCorners(corners, refinedCorners, poseCamera, kMargins[m]);
+            BestFitPoseOnRefinedCorners(corners, refinedCorners, false, poseCamera, kMargins[m]);
         record.rotationDegrees[m] = test::RotationErrorDegrees(choice.pose.rotation, truth.pose);
       }
       records.push_back(record);

@@ -18,6 +18,7 @@
 #include "detector/decoding/code_image_warp.h"
 #include "detector/decoding/decoding.h"
 #include "marker/marker_access.h"
+#include "marker/pose_selection.h"
 #include "pemko.h"
 #include "stages/stage_inputs.h"
 #include "support/detector_access.h"
@@ -350,13 +351,19 @@ void PoseOnUnrefinedCorners(benchmark::State& state, const StageInputs& inputs) 
     for (const DecodedQuad& d : frame.decoded) {
       Quad refined = d.quad;
       refined.RefineCornersOnImage(&grey, &camera.matrix, &camera.distortion);
+      CvPoint2D32f traced[4];
       CvPoint2D32f points[4];
-      for (int k = 0; k < 4; ++k) points[k] = refined.GetCorner(k)->point;
+      for (int k = 0; k < 4; ++k) {
+        traced[k] = d.quad.GetCorner(k)->point;
+        points[k] = refined.GetCorner(k)->point;
+      }
       CvPoint2D32f poseCorners[4];
       detail::MarkerCornersFromQuad(points, d.top, poseCorners);
+      const bool poseCornersAlone =
+          TracedCornersAreNotTheMarkers(d.quad.GetQuality()->category, traced, points);
       const Marker marker = detail::MarkerAccess::Make(d.id, d.corners.data(), &camera.matrix,
                                                        &camera.distortion, POSE_BEST_FIT,
-                                                       poseCorners);
+                                                       poseCorners, poseCornersAlone);
       benchmark::DoNotOptimize(marker.translationVector);
     }
   });

@@ -19,11 +19,11 @@ Marker::Marker(int id, const CvPoint2D32f* imageCorners, const CvMat* cameraMatr
 
 Marker::Marker(int id, const CvPoint2D32f* imageCorners, const CvMat* cameraMatrix,
                const CvMat* distortionCoeffs, PoseSelection selection)
-    : Marker(id, imageCorners, cameraMatrix, distortionCoeffs, selection, nullptr) {}
+    : Marker(id, imageCorners, cameraMatrix, distortionCoeffs, selection, nullptr, false) {}
 
 Marker::Marker(int id, const CvPoint2D32f* imageCorners, const CvMat* cameraMatrix,
                const CvMat* distortionCoeffs, PoseSelection selection,
-               const CvPoint2D32f* poseCorners)
+               const CvPoint2D32f* poseCorners, bool poseCornersAlone)
     : id(id),
       state(kMarkerDecoded),
       relativeDist(0.0),
@@ -42,7 +42,7 @@ Marker::Marker(int id, const CvPoint2D32f* imageCorners, const CvMat* cameraMatr
                          translationVector);
     StoreSolvedInPlace(*this, PoseCamera(cameraMatrix, distortionCoeffs));
   } else if (poseCorners != nullptr) {
-    StoreChoice(BestFitPoseOnRefinedCorners(corners, poseCorners,
+    StoreChoice(BestFitPoseOnRefinedCorners(corners, poseCorners, poseCornersAlone,
                                             PoseCamera(cameraMatrix, distortionCoeffs)),
                 *this);
   } else {
@@ -53,8 +53,10 @@ Marker::Marker(int id, const CvPoint2D32f* imageCorners, const CvMat* cameraMatr
 
 Marker detail::MarkerAccess::Make(int id, const CvPoint2D32f* corners,
                                   const CvMat* cameraMatrix, const CvMat* distortionCoeffs,
-                                  PoseSelection selection, const CvPoint2D32f* poseCorners) {
-  return Marker(id, corners, cameraMatrix, distortionCoeffs, selection, poseCorners);
+                                  PoseSelection selection, const CvPoint2D32f* poseCorners,
+                                  bool poseCornersAlone) {
+  return Marker(id, corners, cameraMatrix, distortionCoeffs, selection, poseCorners,
+                poseCornersAlone);
 }
 
 Marker::Marker(const Marker& other)

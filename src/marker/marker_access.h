@@ -12,10 +12,11 @@
 namespace pemko::detail {
 
 struct MarkerAccess {
-  // As the Marker constructor with a selection; poseCorners (or nullptr) the refined corners.
+  // As the Marker constructor with a selection; poseCorners (or nullptr) the refined corners,
+  // poseCornersAlone whether the whole pose comes from them (TracedCornersAreNotTheMarkers).
   static Marker Make(int id, const CvPoint2D32f* corners, const CvMat* cameraMatrix,
                      const CvMat* distortionCoeffs, PoseSelection selection,
-                     const CvPoint2D32f* poseCorners);
+                     const CvPoint2D32f* poseCorners, bool poseCornersAlone = false);
   // As Marker::TryUpdateState with a selection; poseQuad (or nullptr) the quad refined.
   static bool TryUpdateState(Marker& marker, const Quad& quad, double keepThreshold,
                              double updateThreshold, const CvMat* cameraMatrix,

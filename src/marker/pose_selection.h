@@ -64,20 +64,6 @@ PoseChoice BestFitPoseOnTracedCorners(const CvPoint2D32f corners[4], const PoseC
 // marker reports stays within this (RMS, pixels).
 constexpr double kMaxRmsOnReportedCorners = 0.4;
 
-// The rule for traced corners with the same corners refined on the image: `solve(poseCorners)`
-// gives a choice made on poseCorners with its translations fitted to the traced corners; it runs
-// on the refined corners, and on the outline's corners when that pose misses the traced corners
-// by more than kMaxRmsOnReportedCorners.
-template <typename Solve>
-PoseChoice OnRefinedElseOutline(const CvPoint2D32f traced[4], const CvPoint2D32f refined[4],
-                                Solve solve) {
-  PoseChoice choice = solve(refined);
-  if (choice.pose.rms <= kMaxRmsOnReportedCorners) return choice;
-  CvPoint2D32f outline[4];
-  CornersOnTheOutline(traced, outline);
-  return solve(outline);
-}
-
 // A traced corner that the refinement moves farther than this (pixels) is not the marker's: its
 // outline was cut short, or ran round what hides the corner. Blur moves the corners of whole
 // markers less: on the accuracy test's blurred frames a limit of 1.5 px let poses of refined
@@ -91,10 +77,28 @@ constexpr double kFarRefinementShift = 3;
 bool TracedCornersAreNotTheMarkers(QuadCategory category, const CvPoint2D32f traced[4],
                                    const CvPoint2D32f refined[4]);
 
+// The rule for traced corners with the same corners refined on the image: `solve(poseCorners,
+// fitCorners)` gives a choice made on poseCorners with its translations fitted to fitCorners.
+// Where the traced corners are not the marker's own (refinedAlone: see
+// TracedCornersAreNotTheMarkers) the whole pose comes from the refined corners. Otherwise the
+// rotations come from them and the translations are fitted to the traced corners, and the
+// outline's corners take the refined ones' place when that pose misses the traced corners by more
+// than kMaxRmsOnReportedCorners.
+template <typename Solve>
+PoseChoice OnRefinedElseOutline(const CvPoint2D32f traced[4], const CvPoint2D32f refined[4],
+                                bool refinedAlone, Solve solve) {
+  if (refinedAlone) return solve(refined, refined);
+  PoseChoice choice = solve(refined, traced);
+  if (choice.pose.rms <= kMaxRmsOnReportedCorners) return choice;
+  CvPoint2D32f outline[4];
+  CornersOnTheOutline(traced, outline);
+  return solve(outline, traced);
+}
+
 // For traced corners with the same corners refined on the image: the best-fit choice, by the
 // rule of OnRefinedElseOutline.
 PoseChoice BestFitPoseOnRefinedCorners(const CvPoint2D32f corners[4], const CvPoint2D32f refined[4],
-                                       const PoseCamera& camera,
+                                       bool refinedAlone, const PoseCamera& camera,
                                        double equalFitMargin = kEqualFitMargin);
 
 }  // namespace pemko

@@ -83,14 +83,13 @@ bool Marker::UpdateState(const Quad& quad, double keepThreshold, double updateTh
     } else {
       CvPoint2D32f refined[4];
       for (int j = 0; j < 4; ++j) refined[j] = poseQuad->GetCorner((rotation + j) % 4)->point;
-      if (TracedCornersAreNotTheMarkers(quad.GetQuality()->category, corners, refined)) {
-        choice = SteeredChoice(refined, refined, previous, camera);
-      } else {
-        // Rotations from the refined quad's corners while the pose still fits the quad's own.
-        choice = OnRefinedElseOutline(corners, refined, [&](const CvPoint2D32f* poseCorners) {
-          return SteeredChoice(corners, poseCorners, previous, camera);
-        });
-      }
+      const bool refinedAlone =
+          TracedCornersAreNotTheMarkers(quad.GetQuality()->category, corners, refined);
+      choice = OnRefinedElseOutline(
+          corners, refined, refinedAlone,
+          [&](const CvPoint2D32f* poseCorners, const CvPoint2D32f* fitCorners) {
+            return SteeredChoice(fitCorners, poseCorners, previous, camera);
+          });
     }
     StoreChoice(choice, *this);
   }

@@ -1,8 +1,6 @@
 // Code reading: a candidate quad becomes a marker when its code is valid.
 #include "detector/decoding/decoding.h"
 
-#include <algorithm>
-
 #include "marker/marker_access.h"
 #include "marker/pose_selection.h"
 
@@ -44,19 +42,13 @@ bool Detector::TryMarkerFromQuad(const Quad* quad) {
                                 markerCorners);
   detail::MarkerCornersFromQuad(refinedPoints, edges.top, poseCorners);
   // A corner rebuilt where the outline was cut short, or traced round what hides it, lies pixels
-  // off; the refined corners do not, so the whole best-fit pose comes from them, and the marker
-  // keeps its corners.
-  if (!cornerRefinement && poseSelection == POSE_BEST_FIT &&
-      TracedCornersAreNotTheMarkers(quad->GetQuality()->category, quadPoints, refinedPoints)) {
-    Marker marker = detail::MarkerAccess::Make(id, poseCorners, &cameraMatrix,
-                                               &distortionCoeffs, poseSelection, nullptr);
-    std::copy(markerCorners, markerCorners + 4, marker.corners);
-    markers.push_back(marker);
-    return true;
-  }
+  // off; the refined corners do not, and the whole best-fit pose comes from them.
+  const bool poseCornersAlone =
+      TracedCornersAreNotTheMarkers(quad->GetQuality()->category, quadPoints, refinedPoints);
   markers.push_back(detail::MarkerAccess::Make(id, markerCorners, &cameraMatrix,
                                                &distortionCoeffs, poseSelection,
-                                               cornerRefinement ? nullptr : poseCorners));
+                                               cornerRefinement ? nullptr : poseCorners,
+                                               poseCornersAlone));
   return true;
 }
 

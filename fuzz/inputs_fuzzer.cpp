@@ -1,7 +1,8 @@
 // The tools' readers on fuzzed files: the input is written to a file whose name ends in the
-// extension the first byte picks, then checked and read as pemko-detect and pemko-host read
+// extension its last byte picks, then checked and read as pemko-detect and pemko-host read
 // their inputs. Every frame handed on must be an 8-bit BGR image.
 #include <fuzzer/FuzzedDataProvider.h>
+#include <opencv2/core/utility.hpp>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -37,6 +38,10 @@ void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   pemko::tools::SilenceOpenCvLog();
+  // OpenCV's loops (colour conversion while decoding) stay on this thread. On its thread pool
+  // the blocks TBB gives each worker that joins count as leaks of the input running then, and a
+  // finding would not replay the same way.
+  cv::setNumThreads(0);
   return 0;
 }
 

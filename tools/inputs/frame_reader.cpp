@@ -11,12 +11,11 @@
 #include "inputs/jpeg_end.h"
 #include "inputs/pixel_limit.h"
 #include "inputs/quiet_stderr.h"
+#include "inputs/video_containers_only.h"
 
 namespace pemko::tools {
 
 namespace {
-
-const int kTextCodec = cv::VideoWriter::fourcc('a', 'n', 's', 'i');
 
 std::string Source(const std::string& file) { return file.empty() ? "camera" : "'" + file + "'"; }
 
@@ -114,10 +113,8 @@ std::string FrameSizeBeyondLimit(const cv::VideoCapture& capture) {
 
 bool OpenVideoFile(const std::string& path, cv::VideoCapture& capture) {
   QuietStderr quiet;
-  if (!capture.open(path, cv::CAP_FFMPEG)) return false;
-  if (static_cast<int>(capture.get(cv::CAP_PROP_FOURCC)) != kTextCodec) return true;
-  capture.release();
-  return false;
+  VideoContainersOnly containers;
+  return capture.open(path, cv::CAP_FFMPEG);
 }
 
 ReadResult ReadFrames(const Input& input, const FrameHandler& onFrame, const SkipHandler& onSkip,

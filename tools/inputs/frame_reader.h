@@ -38,8 +38,7 @@ std::string DecodeFailure(const DecodedImage& decoded);
 // A message naming the limit when the frames of `capture` are larger than it; empty otherwise.
 std::string FrameSizeBeyondLimit(const cv::VideoCapture& capture);
 
-// Opens a video file with FFmpeg. Its text demuxer turns any text file into a "video" of
-// rendered characters; such captures count as not opened.
+// Opens a video file with FFmpeg, through the demuxers of video containers only.
 bool OpenVideoFile(const std::string& path, cv::VideoCapture& capture);
 
 enum class ReadResult { kDone, kStopped, kFailed };

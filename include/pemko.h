@@ -286,7 +286,7 @@ class Marker {
   CvMat* translationVector;  // 3 x 1 CV_32FC1, model units, camera frame
   CvMat* rotationVector;     // 3 x 1 CV_32FC1, Rodrigues vector, model to camera
   // RMS distance in pixels between the corners and the model corners projected with the pose.
-  // A marker the segment path found with a hidden corner or a partly hidden edge takes its pose
+  // A marker found with a hidden corner or a partly hidden edge (on either path) takes its pose
   // from the same corners refined on the grey frame, as its own corners lie pixels off where the
   // outline was cut short or ran round what hides it: its error is measured on the refined
   // corners.

@@ -17,11 +17,13 @@
 
 namespace {
 
+// Made at the first input and removed when the run ends; each input's file goes once it is read.
 const std::string& Folder() {
+  static char pattern[] = "/tmp/pemko-inputs-fuzzer-XXXXXX";
   static const std::string folder = [] {
-    std::string pattern = "/tmp/pemko-inputs-fuzzer-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    std::atexit([] { rmdir(pattern); });
+    return std::string(pattern);
   }();
   return folder;
 }

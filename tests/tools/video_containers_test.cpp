@@ -69,7 +69,7 @@ class VideoFileTest : public testing::TestWithParam<VideoCase> {
                            cv::VideoWriter::fourcc(code[0], code[1], code[2], code[3]), 10,
                            cv::Size(64, 48));
     EXPECT_TRUE(writer.isOpened()) << path;
-    for (int i = 0; i < 3; ++i) writer.write(cv::Mat(48, 64, CV_8UC3, cv::Scalar::all(40 * i)));
+    for (int i = 0; i < 10; ++i) writer.write(cv::Mat(48, 64, CV_8UC3, cv::Scalar::all(20 * i)));
     return path;
   }
 
@@ -87,7 +87,12 @@ INSTANTIATE_TEST_SUITE_P(Containers, VideoFileTest,
                                          VideoCase{"Mp4", "v.mp4", {'m', 'p', '4', 'v'}},
                                          VideoCase{"Mov", "v.mov", {'m', 'p', '4', 'v'}},
                                          VideoCase{"Mkv", "v.mkv", {'F', 'F', 'V', '1'}},
-                                         VideoCase{"Webm", "v.webm", {'V', 'P', '8', '0'}}),
+                                         VideoCase{"Webm", "v.webm", {'V', 'P', '8', '0'}},
+                                         VideoCase{"Wmv", "v.wmv", {'W', 'M', 'V', '2'}},
+                                         VideoCase{"MpegTs", "v.ts", {'m', 'p', '4', 'v'}},
+                                         VideoCase{"Ogv", "v.ogv", {'t', 'h', 'e', 'o'}},
+                                         VideoCase{"Flv", "v.flv", {'F', 'L', 'V', '1'}},
+                                         VideoCase{"H264Stream", "v.h264", {'H', '2', '6', '4'}}),
                          [](const auto& info) { return info.param.name; });
 
 // The whitelist is added only while a video opens: the user's own capture options are the same

@@ -10,8 +10,10 @@ constexpr char kCaptureOptions[] = "OPENCV_FFMPEG_CAPTURE_OPTIONS";
 
 // OpenCV's syntax: "key;value" pairs joined by '|'. FFmpeg matches each of a demuxer's names
 // against the list, so "mov" covers "mov,mp4,m4a,3gp,3g2,mj2" and "matroska" covers WebM. The
-// last setting of a key wins, so this one holds over a whitelist of the user's.
-constexpr char kWhitelist[] = "format_whitelist;avi,matroska,mov,mpegts,mpeg,flv,ogg,gif";
+// last setting of a key wins, so this one holds over a whitelist of the user's. Besides the
+// containers: raw H.264 and HEVC streams (as small camera boards record them) and YUV4MPEG.
+constexpr char kWhitelist[] =
+    "format_whitelist;avi,matroska,mov,mpegts,mpeg,asf,flv,ogg,gif,h264,hevc,yuv4mpegpipe";
 
 }  // namespace
 

@@ -107,13 +107,10 @@ PoseChoice BestFitPoseOnTracedCorners(const CvPoint2D32f corners[4], const PoseC
 PoseChoice BestFitPoseOnRefinedCorners(const CvPoint2D32f corners[4], const CvPoint2D32f refined[4],
                                        bool refinedAlone, const PoseCamera& camera,
                                        double equalFitMargin) {
-  return OnRefinedElseOutline(
-      corners, refined, refinedAlone,
-      [&](const CvPoint2D32f* poseCorners, const CvPoint2D32f* fitCorners) {
-        return poseCorners == fitCorners
-                   ? BestFitPose(poseCorners, camera, equalFitMargin)
-                   : BestFitWithTranslationsOn(fitCorners, poseCorners, camera, equalFitMargin);
-      });
+  return OnRefinedElseOutline(corners, refined, refinedAlone, camera,
+                              [&](const CvPoint2D32f* poseCorners) {
+                                return BestFitPose(poseCorners, camera, equalFitMargin);
+                              });
 }
 
 bool TracedCornersAreNotTheMarkers(QuadCategory category, const CvPoint2D32f traced[4],

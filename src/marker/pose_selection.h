@@ -77,22 +77,24 @@ constexpr double kFarRefinementShift = 3;
 bool TracedCornersAreNotTheMarkers(QuadCategory category, const CvPoint2D32f traced[4],
                                    const CvPoint2D32f refined[4]);
 
-// The rule for traced corners with the same corners refined on the image: `solve(poseCorners,
-// fitCorners)` gives a choice made on poseCorners with its translations fitted to fitCorners.
-// Where the traced corners are not the marker's own (refinedAlone: see
-// TracedCornersAreNotTheMarkers) the whole pose comes from the refined corners. Otherwise the
-// rotations come from them and the translations are fitted to the traced corners, and the
-// outline's corners take the refined ones' place when that pose misses the traced corners by more
-// than kMaxRmsOnReportedCorners.
+// The rule for traced corners with the same corners refined on the image: `solve(poseCorners)`
+// gives a choice made on poseCorners. Where the traced corners are not the marker's own
+// (refinedAlone: see TracedCornersAreNotTheMarkers) the whole pose comes from the refined
+// corners. Otherwise the rotations come from them and the translations are fitted to the traced
+// corners, and the outline's corners take the refined ones' place when that pose misses the
+// traced corners by more than kMaxRmsOnReportedCorners.
 template <typename Solve>
 PoseChoice OnRefinedElseOutline(const CvPoint2D32f traced[4], const CvPoint2D32f refined[4],
-                                bool refinedAlone, Solve solve) {
-  if (refinedAlone) return solve(refined, refined);
-  PoseChoice choice = solve(refined, traced);
+                                bool refinedAlone, const PoseCamera& camera, Solve solve) {
+  if (refinedAlone) return solve(refined);
+  PoseChoice choice = solve(refined);
+  FitTranslationsToCorners(traced, camera, choice);
   if (choice.pose.rms <= kMaxRmsOnReportedCorners) return choice;
   CvPoint2D32f outline[4];
   CornersOnTheOutline(traced, outline);
-  return solve(outline, traced);
+  choice = solve(outline);
+  FitTranslationsToCorners(traced, camera, choice);
+  return choice;
 }
 
 // For traced corners with the same corners refined on the image: the best-fit choice, by the

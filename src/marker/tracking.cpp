@@ -13,15 +13,12 @@ namespace pemko {
 
 namespace {
 
-// The previous pose polished on poseCorners, or the other planar pose when that fits them
-// clearly better (a marker that turned through face-on); translations then fitted to `corners`
-// when those are not the pose's own.
-PoseChoice SteeredChoice(const CvPoint2D32f corners[4], const CvPoint2D32f poseCorners[4],
-                         PlanarPose steered, const PoseCamera& camera) {
-  PolishPose(poseCorners, camera, steered);
-  PoseChoice choice = SteeredOrOtherPose(poseCorners, camera, steered);
-  if (poseCorners != corners) FitTranslationsToCorners(corners, camera, choice);
-  return choice;
+// The previous pose polished on the corners, or the other planar pose when that fits them
+// clearly better (a marker that turned through face-on).
+PoseChoice SteeredChoice(const CvPoint2D32f corners[4], PlanarPose steered,
+                         const PoseCamera& camera) {
+  PolishPose(corners, camera, steered);
+  return SteeredOrOtherPose(corners, camera, steered);
 }
 
 }  // namespace
@@ -79,17 +76,16 @@ bool Marker::UpdateState(const Quad& quad, double keepThreshold, double updateTh
     const PlanarPose previous = StoredPose(*this, camera);
     PoseChoice choice;
     if (poseQuad == nullptr) {
-      choice = SteeredChoice(corners, corners, previous, camera);
+      choice = SteeredChoice(corners, previous, camera);
     } else {
       CvPoint2D32f refined[4];
       for (int j = 0; j < 4; ++j) refined[j] = poseQuad->GetCorner((rotation + j) % 4)->point;
       const bool refinedAlone =
           TracedCornersAreNotTheMarkers(quad.GetQuality()->category, corners, refined);
-      choice = OnRefinedElseOutline(
-          corners, refined, refinedAlone,
-          [&](const CvPoint2D32f* poseCorners, const CvPoint2D32f* fitCorners) {
-            return SteeredChoice(fitCorners, poseCorners, previous, camera);
-          });
+      choice = OnRefinedElseOutline(corners, refined, refinedAlone, camera,
+                                    [&](const CvPoint2D32f* poseCorners) {
+                                      return SteeredChoice(poseCorners, previous, camera);
+                                    });
     }
     StoreChoice(choice, *this);
   }
